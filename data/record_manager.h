@@ -1,0 +1,208 @@
+// The record manager: the thirteen indexed record files of one data
+// directory, shared by several stations. A station owns one Database (its
+// own connection) and one RecordFile per file, each bound to the station's
+// record buffer for that file. Every operation sets the station's last
+// error (0 on success) to one of the codes below; none throws for a
+// failure of the data.
+//
+// Storage is one SQLite database, invoice.db, in the data directory; the
+// SQL lives behind StorageBackend (data/storage.h) so that another engine
+// can be added without touching any caller.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "data/records.h"
+
+namespace inv {
+
+// Error codes of the record manager and the texts shown to the operator.
+enum ErrorCode : int {
+  kOk = 0,
+  kFileNotFound = 2,           // "FILE NOT FOUND"
+  kPathNotFound = 3,           // "PATH NOT FOUND"
+  kAccessDenied = 5,           // "ACCESS DENIED"
+  kInsufficientMemory = 8,     // "INSUFFICIENT MEMORY"
+  kInvalidData = 13,           // "INVALID DATA"
+  kRecordNotAvailable = 33,    // "RECORD NOT AVAILABLE"
+  kRecordNotFound = 35,        // "RECORD NOT FOUND"
+  kDuplicateKey = 40,          // "CREATES DUPLICATE KEY"
+  kRecordHeld = 43,            // "RECORD IS ALREADY HELD"
+  kInvalidFilename = 45,       // "INVALID FILENAME"
+  kKeyFileMustBeRebuilt = 46,  // "KEY FILE MUST BE REBUILT"
+  kFileNotOpen = 47,           // "FILE NOT OPEN"
+  kDiskFull = 48,              // "DISK FULL"
+  kDatabaseBusy = 49,          // "DATA FILES ARE BUSY"
+  kNetworkFileSystem = 50,     // "DATA DIRECTORY IS ON A NETWORK FILE SYSTEM"
+  kOtherError = 90,            // "DATA FILE ERROR"
+};
+
+// The operator's text for an error code; "" for 0.
+std::string ErrorText(int code);
+
+class StorageBackend;
+class Transaction;
+
+// One station's connection to the data directory.
+class Database {
+ public:
+  // Opens (creating when absent) invoice.db in `dir`. Refuses a directory on
+  // a network file system (error 50) and a missing directory (error 3).
+  // On failure ok() is false and last_error() tells why.
+  explicit Database(const std::filesystem::path& dir);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  bool ok() const;
+  const std::filesystem::path& dir() const { return dir_; }
+
+  // Multi-station timing: how long a hold waits for a record another
+  // station holds before it fails with error 43, in tenths of a second
+  // (start-up gives 60, six seconds).
+  void set_timing(int tenths) { timing_ = tenths; }
+  int timing() const { return timing_; }
+
+  int last_error() const { return last_error_; }
+  std::string error_text() const { return ErrorText(last_error_); }
+  void set_error(int code) { last_error_ = code; }
+
+  // Starts a write transaction (BEGIN IMMEDIATE): every add, change and
+  // delete until commit() is all or nothing. Nested calls join the outer
+  // transaction. Destroying it without commit() rolls back.
+  Transaction transaction();
+
+  // Full consistency check of the whole database (slow on large files):
+  // "" when sound, else a description of the damage.
+  std::string check_all();
+
+  StorageBackend& backend() { return *backend_; }
+  int station_id() const { return station_id_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<StorageBackend> backend_;
+  int timing_ = 60;
+  int last_error_ = 0;
+  int station_id_;
+};
+
+class Transaction {
+ public:
+  explicit Transaction(Database& db);
+  ~Transaction();  // rolls back unless committed
+  Transaction(Transaction&& o) noexcept;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  // Makes the writes durable. false (and the station's last error) when
+  // the commit failed; the writes are then rolled back.
+  bool commit();
+  bool active() const { return active_; }
+
+ private:
+  Database* db_;
+  bool active_ = false;
+  bool outer_ = false;  // false when joined to an enclosing transaction
+};
+
+// One record file of a station, bound to the station's buffer for it.
+// Not templated on the record so that callers and engines can hold any
+// file; RecordFile<R> below adds the typed buffer.
+class FileBase {
+ public:
+  FileBase(Database& db, const FileDef& def, void* buffer);
+  virtual ~FileBase();
+  FileBase(const FileBase&) = delete;
+  FileBase& operator=(const FileBase&) = delete;
+
+  const FileDef& def() const { return def_; }
+  Database& db() { return db_; }
+
+  // Opens for shared use. Error 2 when the file does not exist yet; error 46
+  // when one of its key indexes is damaged. Returns the error code.
+  int open();
+  // Creates the file empty with its keys (no-op when it exists).
+  int create();
+  void close();  // also ends this station's hold
+  bool is_open() const { return open_; }
+  // Rebuilds every key index from the records (mends error 46).
+  int rebuild_keys();
+  // Quick check of this file's table and indexes: 0 or 46.
+  int quick_check();
+
+  // Positions at the start of `key`'s order: next() reads the first record,
+  // previous() the last.
+  void set(KeyId key);
+  // Positions before the first record whose key is not less than the key
+  // fields now in the buffer (text compared upper-cased).
+  void set_at(KeyId key);
+  // Record-number order, for files without keys.
+  void set_by_number();
+
+  // Read the following / preceding record of the current order into the
+  // buffer. false with error 33 when there is none (buffer unchanged).
+  bool next();
+  bool previous();
+  // Moves n records along the order (negative: back) without reading;
+  // stops at either end. Returns how many records it moved.
+  int skip(int n);
+  // True when no record follows / precedes the current position.
+  bool at_end();
+  bool at_start();
+
+  // Reads the record whose `key` value equals the buffer's key fields
+  // (the first such record for a key with duplicates); error 35 if none.
+  bool get(KeyId key);
+  // Reads the record with record number n; error 35 if it does not exist.
+  bool get_number(int64_t n);
+  // Number of the last record read or added (0 when none).
+  int64_t record_number() const { return recno_; }
+
+  // Writes the buffer as a new record. Error 40 and nothing written when a
+  // key without duplicates would be shared.
+  bool add();
+  // Writes the buffer over the last record read. Errors 35 (gone), 40.
+  bool change();
+  // Deletes the last record read. Error 35 when it is gone already.
+  bool remove();
+
+  // The next read locks the record it reads for this station. That read
+  // waits up to the timing value while another station holds the record,
+  // then fails with error 43.
+  void hold();
+  // Ends this station's hold on the file.
+  void release();
+  // True when a record other than the last one read holds the buffer's
+  // value of a key without duplicates (all such keys, or only `key`).
+  bool duplicate();
+  bool duplicate(KeyId key);
+
+  int64_t count();
+  // Blanks the buffer: text to blanks, numbers to 0.
+  void clear();
+
+ protected:
+  Database& db_;
+  const FileDef& def_;
+  void* buffer_;
+  bool open_ = false;
+  int64_t recno_ = 0;
+  // Cursor state and hold state are kept by the implementation.
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+template <class R>
+class RecordFile : public FileBase {
+ public:
+  RecordFile(Database& db, R& buffer) : FileBase(db, DefOf<R>(), &buffer), rec_(buffer) {}
+  R& rec() { return rec_; }
+
+ private:
+  R& rec_;
+};
+
+}  // namespace inv

@@ -1,0 +1,27 @@
+// A fresh, empty directory under the system's temporary folder for one test,
+// removed with everything in it when the object goes out of scope.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace invtest {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The source tree and build tree of this checkout (set by CTest).
+std::filesystem::path SourceDir();
+std::filesystem::path BinaryDir();
+
+}  // namespace invtest

@@ -1,0 +1,55 @@
+// The headless backend: keys come from a script, the screen goes to text
+// snapshots. Used by `invoice --keys FILE` and by every scenario test.
+//
+// Script syntax: named keys in braces ({Enter}, {Esc}, {Ctrl-Enter},
+// {Ctrl-Esc}, {F1}...{F10}, {Ins}, {Del}, {Up}, {Down}, {Left}, {Right},
+// {PgUp}, {PgDn}, {Ctrl-PgUp}, {Ctrl-PgDn}, {Home}, {End}, {Backspace},
+// {Tab}, {Ctrl-A}...{Ctrl-Z}); "{{" types a brace; line breaks are ignored;
+// every other character is typed as it stands (UTF-8, mapped to the PC
+// character set). {dump} writes a snapshot: a line "--- beeps N", then 25
+// lines of 80 characters in UTF-8, and with attributes on 25 lines of 160
+// hexadecimal digits. When the keys run out the program ends (ProgramExit
+// with status 0).
+#pragma once
+
+#include <deque>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "ui/console.h"
+
+namespace inv::ui {
+
+class HeadlessBackend : public Backend {
+ public:
+  // Snapshots go to `out` (may be null for tests that read the grid).
+  explicit HeadlessBackend(std::ostream* out = nullptr, bool attributes = false);
+
+  // Appends the keys of a script. Throws std::invalid_argument on an
+  // unknown key name.
+  void feed(std::string_view script);
+  void feed_key(int key);
+  size_t pending() const { return keys_.size(); }
+
+  void present(const Grid& grid, int cursor_row, int cursor_col) override;
+  int read_key(int timeout_ms) override;
+  int peek_key() override;
+  void beep() override { ++beeps_; }
+
+  // The last grid presented, and the text of one of its rows as UTF-8.
+  const Grid& screen() const { return last_; }
+  std::string row(int r) const;
+  // A whole snapshot as {dump} writes it.
+  std::string snapshot() const;
+  int beeps() const { return beeps_; }
+
+ private:
+  std::ostream* out_;
+  bool attributes_;
+  std::deque<int> keys_;  // kDumpMarker entries request a snapshot
+  Grid last_;
+  int beeps_ = 0;
+};
+
+}  // namespace inv::ui

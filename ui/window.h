@@ -1,0 +1,191 @@
+// Windows and their fields. A Window covers part of the screen, saves what
+// it covers and restores it when closed. It holds fixed texts, boxes and
+// coloured areas drawn at once, and input fields edited by accept().
+//
+// Positions given to a window are within it, 1-based, as the screens'
+// descriptions give them. Fields are numbered from 1 in the order they are
+// added, which is screen order.
+//
+// accept() edits the fields from the selected one and returns when a field
+// completes or an alerted key is pressed; field(), key() and choice() then
+// tell which field, which key and (for a menu) which item. The next
+// accept() goes on with the field after a completed one unless select()
+// named another.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "data/fields.h"
+#include "ui/console.h"
+
+namespace inv::ui {
+
+// A decimal field seen without its template parameters.
+struct DecimalRef {
+  int64_t* units;
+  int integer;
+  int decimals;
+};
+
+// The variable an entry field is bound to.
+using Var = std::variant<TextSlice, DecimalRef, int32_t*, double*, Date*>;
+
+template <size_t N>
+Var Bind(Text<N>& t) {
+  return t.view();
+}
+inline Var Bind(TextSlice t) { return t; }
+template <int I, int D>
+Var Bind(Decimal<I, D>& d) {
+  return DecimalRef{&d.units, I, D};
+}
+inline Var Bind(int32_t& v) { return &v; }
+inline Var Bind(double& v) { return &v; }
+inline Var Bind(Date& v) { return &v; }
+
+// How a value is shown and entered.
+struct Picture {
+  enum Kind { kText, kNumber, kDate, kPattern };
+  Kind kind = kText;
+  int width = 0;       // characters on the screen
+  int decimals = 0;    // numbers
+  bool upper = false;  // text: letters upper-cased as typed
+  // kPattern: '#' is a digit position, any other character is shown as it
+  // stands and skipped ("#####-####" for a zip). The variable holds the
+  // digits only.
+  std::string pattern;
+
+  static Picture Text(int n) { return {kText, n, 0, false, ""}; }
+  static Picture Upper(int n) { return {kText, n, 0, true, ""}; }
+  static Picture Number(int width, int decimals) { return {kNumber, width, decimals, false, ""}; }
+  static Picture DatePic() { return {kDate, 8, 0, false, ""}; }
+  static Picture Pattern(std::string p) {
+    int w = static_cast<int>(p.size());
+    return {kPattern, w, 0, false, std::move(p)};
+  }
+
+  // The value of v as shown: exactly `width` characters (numbers
+  // right-aligned; a number too wide shows as '#'s).
+  std::string Format(const Var& v) const;
+  // The text shown for a number.
+  std::string FormatNumber(double value) const;
+  // Stores the edit text into v. false (v unchanged) when the text is not a
+  // valid value for the picture: not a real date, a number too wide for the
+  // picture or the variable.
+  bool Store(std::string_view text, const Var& v) const;
+};
+
+struct MenuItem {
+  int row;
+  int col;
+  std::string text;
+  std::string description;  // shown at the menu's description place, if any
+};
+
+class Window {
+ public:
+  // rows x cols with its top-left corner at screen (row, col); a row or
+  // column of 0 centres the window that way. Clears it to attr.
+  Window(Console& console, int rows, int cols, int row, int col, uint8_t attr,
+         std::string help_id = "");
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Restores what the window covered (also done by the destructor).
+  void close();
+  Console& console() { return console_; }
+  int top() const { return top_; }
+  int left() const { return left_; }
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  uint8_t attr() const { return attr_; }
+
+  // Fixed content, in window coordinates.
+  void text(int row, int col, std::string_view s);
+  void text(int row, int col, std::string_view s, uint8_t attr);
+  void box(int r1, int c1, int r2, int c2, Frame frame);
+  void box(int r1, int c1, int r2, int c2, Frame frame, uint8_t attr);
+  // The window's own frame, and a separator line across it at `row` joined
+  // to the frame (single line).
+  void frame(Frame frame);
+  void separator(int row);
+  // Recolours an area, keeping its characters.
+  void paint(int r1, int c1, int r2, int c2, uint8_t attr);
+  // Blanks an area in the window's colour (or attr).
+  void blank(int r1, int c1, int r2, int c2);
+  void blank(int r1, int c1, int r2, int c2, uint8_t attr);
+  // Shows a value with a picture (a display-only field).
+  void show(int row, int col, const Var& v, const Picture& p);
+  void show(int row, int col, const Var& v, const Picture& p, uint8_t attr);
+
+  // Fields. Each returns the field's number.
+  // An entry field bound to v; attr 0 uses the window's colour.
+  int entry(int row, int col, Var v, Picture p, std::string help_id = "", uint8_t attr = 0);
+  // An empty field: it completes as soon as it is reached, with the key that
+  // reached it (Enter going forward, Esc going back).
+  int empty(int row, int col);
+  // A field that waits for one key and completes with it.
+  int keywait(int row, int col);
+  // A menu of items with a selection bar in bar_attr. Arrow keys move the
+  // bar to the nearest item in their direction; Enter completes the field
+  // with choice() the item's number (1-based, in the order given). When
+  // desc_row is not 0 the current item's description is shown there.
+  int menu(std::vector<MenuItem> items, uint8_t bar_attr, uint8_t item_attr = 0, int desc_row = 0,
+           int desc_col = 0);
+  // A list of `rows` rows from (row, col), `width` wide, with a selection
+  // bar in bar_attr over the current row. Up and Down move the bar within
+  // the filled rows; every other key, and Up/Down at the first/last
+  // filled row, completes the field with that key.
+  int list(int row, int col, int width, int rows, uint8_t bar_attr);
+
+  int field_count() const;
+
+  // The next accept() starts at field n (0: the current field again).
+  void select(int n = 0);
+  void accept();
+  int field() const { return field_; }
+  int key() const { return key_; }
+  int choice() const { return choice_; }
+
+  void clear_alerts() { alerts_.clear(); }
+  void alert(int key) { alerts_.insert(key); }
+
+  // Copies every entry field's screen value into its variable / every
+  // variable into its field.
+  void update();
+  void display();
+  // The same for one field.
+  void update(int n);
+  void display(int n);
+
+  // The menu's current item; the list's bar row and filled rows.
+  void set_choice(int n);
+  int bar() const;
+  void set_bar(int row);
+  void set_filled(int rows);
+  int filled() const;
+
+ private:
+  struct Field;
+  void draw_field(int n);
+  bool edit_entry(Field& f);
+  Console& console_;
+  int top_, left_, rows_, cols_;
+  uint8_t attr_;
+  std::string help_id_;
+  std::vector<Cell> saved_;
+  bool open_ = true;
+  std::vector<std::unique_ptr<Field>> fields_;
+  std::set<int> alerts_;
+  int selected_ = 0;
+  int field_ = 0, key_ = 0, choice_ = 0;
+};
+
+}  // namespace inv::ui
