@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "data/record_manager.h"
 #include "data/records.h"
@@ -60,6 +61,13 @@ struct Station {
   Text<30> ReportFileName;
   Text<20> CurrentPrinter;
   Text<4> CurrentPort;
+
+  // The thirteen files in the order of the record definitions.
+  std::vector<FileBase*> files();
+  // Opens every file for shared use, creating the missing ones (what
+  // start-up does, without its screens); for tests and tools. Returns 0 or
+  // the first error.
+  int open_all();
 };
 
 // RecordAction values.
