@@ -43,8 +43,13 @@ enum ErrorCode : int {
 // The operator's text for an error code; "" for 0.
 std::string ErrorText(int code);
 
+// True for the statfs() file system types of network file systems (NFS,
+// SMB, CIFS), on which the database must not live.
+bool IsNetworkFileSystemType(int64_t f_type);
+
 class StorageBackend;
 class Transaction;
+class HoldLocks;
 
 // One station's connection to the data directory.
 class Database {
@@ -80,14 +85,24 @@ class Database {
   std::string check_all();
 
   StorageBackend& backend() { return *backend_; }
+  HoldLocks& holds() { return *holds_; }
   int station_id() const { return station_id_; }
+  // The error that made the constructor fail (0 when ok()).
+  int open_error() const { return open_error_; }
+  // True while a Transaction of this station is open.
+  bool in_transaction() const { return tx_depth_ > 0; }
 
  private:
+  friend class Transaction;
   std::filesystem::path dir_;
   std::unique_ptr<StorageBackend> backend_;
+  std::unique_ptr<HoldLocks> holds_;
   int timing_ = 60;
   int last_error_ = 0;
+  int open_error_ = 0;
   int station_id_;
+  int tx_depth_ = 0;        // open Transaction objects, outer and joined
+  bool tx_doomed_ = false;  // a joined transaction ended without commit()
 };
 
 class Transaction {
@@ -185,6 +200,7 @@ class FileBase {
   void clear();
 
  protected:
+  friend struct FileOps;
   Database& db_;
   const FileDef& def_;
   void* buffer_;

@@ -1,0 +1,710 @@
+// The record manager over a StorageBackend: record buffers to rows and
+// back, cursors along key orders, holds, transactions and error codes.
+#include "data/record_manager.h"
+
+#include <sys/statfs.h>
+
+#include <atomic>
+#include <cstring>
+#include <system_error>
+
+#include "data/cp437.h"
+#include "data/holds.h"
+#include "data/sqlite_storage.h"
+#include "data/storage.h"
+
+namespace inv {
+
+std::string ErrorText(int code) {
+  switch (code) {
+    case kOk:
+      return "";
+    case kFileNotFound:
+      return "FILE NOT FOUND";
+    case kPathNotFound:
+      return "PATH NOT FOUND";
+    case kAccessDenied:
+      return "ACCESS DENIED";
+    case kInsufficientMemory:
+      return "INSUFFICIENT MEMORY";
+    case kInvalidData:
+      return "INVALID DATA";
+    case kRecordNotAvailable:
+      return "RECORD NOT AVAILABLE";
+    case kRecordNotFound:
+      return "RECORD NOT FOUND";
+    case kDuplicateKey:
+      return "CREATES DUPLICATE KEY";
+    case kRecordHeld:
+      return "RECORD IS ALREADY HELD";
+    case kInvalidFilename:
+      return "INVALID FILENAME";
+    case kKeyFileMustBeRebuilt:
+      return "KEY FILE MUST BE REBUILT";
+    case kFileNotOpen:
+      return "FILE NOT OPEN";
+    case kDiskFull:
+      return "DISK FULL";
+    case kDatabaseBusy:
+      return "DATA FILES ARE BUSY";
+    case kNetworkFileSystem:
+      return "DATA DIRECTORY IS ON A NETWORK FILE SYSTEM";
+    default:
+      return "DATA FILE ERROR";
+  }
+}
+
+bool IsNetworkFileSystemType(int64_t f_type) {
+  switch (static_cast<uint32_t>(f_type)) {
+    case 0x6969u:      // NFS
+    case 0x517Bu:      // SMB
+    case 0xFF534D42u:  // CIFS
+    case 0xFE534D42u:  // SMB2
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------- Database
+
+namespace {
+std::atomic<int> next_station_id{1};
+}
+
+Database::Database(const std::filesystem::path& dir)
+    : dir_(dir), station_id_(next_station_id.fetch_add(1)) {
+  auto fail = [this](int code) {
+    open_error_ = code;
+    last_error_ = code;
+  };
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    fail(kPathNotFound);
+    return;
+  }
+  struct statfs fs;
+  if (statfs(dir.c_str(), &fs) == 0 && IsNetworkFileSystemType(fs.f_type)) {
+    fail(kNetworkFileSystem);
+    return;
+  }
+  backend_ = std::make_unique<SqliteStorage>();
+  holds_ = std::make_unique<HoldLocks>();
+  int rc = backend_->open(dir);
+  if (rc == kOk) rc = holds_->open(dir / kHoldsFileName);
+  if (rc != kOk) fail(rc);
+}
+
+Database::~Database() = default;
+
+bool Database::ok() const { return open_error_ == kOk; }
+
+Transaction Database::transaction() { return Transaction(*this); }
+
+std::string Database::check_all() {
+  if (!ok()) return ErrorText(open_error_);
+  std::string report;
+  int rc = backend_->check_all(&report);
+  last_error_ = rc;
+  return rc == kOk ? "" : (report.empty() ? ErrorText(rc) : report);
+}
+
+// ------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Database& db) : db_(&db) {
+  if (!db.ok()) {
+    db.set_error(db.open_error());
+    return;
+  }
+  if (db.tx_depth_ == 0) {
+    int rc = db.backend().begin();
+    db.set_error(rc);
+    if (rc != kOk) return;
+    outer_ = true;
+    db.tx_doomed_ = false;
+  }
+  ++db.tx_depth_;
+  active_ = true;
+}
+
+Transaction::Transaction(Transaction&& o) noexcept
+    : db_(o.db_), active_(o.active_), outer_(o.outer_) {
+  o.db_ = nullptr;
+  o.active_ = false;
+}
+
+Transaction::~Transaction() {
+  if (!active_ || db_ == nullptr) return;
+  --db_->tx_depth_;
+  if (outer_) {
+    db_->backend().rollback();
+    db_->tx_doomed_ = false;
+  } else {
+    db_->tx_doomed_ = true;
+  }
+}
+
+bool Transaction::commit() {
+  if (!active_ || db_ == nullptr) return false;
+  active_ = false;
+  --db_->tx_depth_;
+  if (!outer_) return true;
+  int rc = db_->tx_doomed_ ? kOtherError : db_->backend().commit();
+  db_->tx_doomed_ = false;
+  if (rc != kOk) db_->backend().rollback();
+  db_->set_error(rc);
+  return rc == kOk;
+}
+
+// ---------------------------------------------------------------- FileBase
+
+namespace {
+
+// Files whose largest record number is at most this are checked by open():
+// the routing files and other small files, never a large one.
+constexpr int64_t kOpenCheckLimit = 2000;
+
+enum class Pos { kBoundary, kAt, kPastEnd, kBeforeStart };
+
+int CompareValue(const Value& a, const Value& b) {
+  if (a.index() != b.index()) return a.index() < b.index() ? -1 : 1;
+  if (const auto* x = std::get_if<int64_t>(&a)) {
+    int64_t y = std::get<int64_t>(b);
+    return *x < y ? -1 : (*x > y ? 1 : 0);
+  }
+  if (const auto* x = std::get_if<double>(&a)) {
+    double y = std::get<double>(b);
+    return *x < y ? -1 : (*x > y ? 1 : 0);
+  }
+  int c = std::get<std::string>(a).compare(std::get<std::string>(b));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int ComparePosition(const KeyPosition& a, const KeyPosition& b) {
+  for (size_t i = 0; i < a.keys.size() && i < b.keys.size(); ++i)
+    if (int c = CompareValue(a.keys[i], b.keys[i])) return c;
+  return a.recno < b.recno ? -1 : (a.recno > b.recno ? 1 : 0);
+}
+
+// PC characters to UTF-8, without the trailing blanks.
+void TextToStored(const char* p, size_t n, std::string& out) {
+  while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
+  out.clear();
+  for (size_t i = 0; i < n; ++i) {
+    auto ch = static_cast<uint8_t>(p[i]);
+    if (ch >= 0x20 && ch < 0x7F)
+      out += static_cast<char>(ch);
+    else
+      out += Cp437Glyph(ch);
+  }
+}
+
+void StoredToText(const std::string& s, char* p, size_t n) {
+  bool ascii = true;
+  for (char c : s)
+    if (static_cast<uint8_t>(c) < 0x20 || static_cast<uint8_t>(c) >= 0x7F) {
+      ascii = false;
+      break;
+    }
+  if (ascii) {
+    TextSlice(p, n).set(s);
+  } else {
+    TextSlice(p, n).set(Utf8ToCp437(s));
+  }
+}
+
+int64_t Pow10(int d) {
+  int64_t s = 1;
+  for (int i = 0; i < d; ++i) s *= 10;
+  return s;
+}
+
+}  // namespace
+
+struct FileBase::State {
+  std::vector<int> stored;     // stored field indexes
+  std::vector<int> column_of;  // field index -> column (-1 for group parts)
+  KeyId key = kRecordNumberOrder;
+  Pos pos = Pos::kBoundary;
+  KeyPosition pivot;
+  bool hold_next = false;
+  int64_t held = 0;  // record this station holds, 0 when none
+  std::vector<Value> row;
+  std::vector<StoredRow> rows;
+  StoredRow one;
+};
+
+FileBase::FileBase(Database& db, const FileDef& def, void* buffer)
+    : db_(db), def_(def), buffer_(buffer), state_(std::make_unique<State>()) {
+  state_->stored = StoredFields(def);
+  state_->column_of.assign(def.fields.size(), -1);
+  for (size_t i = 0; i < state_->stored.size(); ++i)
+    state_->column_of[state_->stored[i]] = static_cast<int>(i);
+  state_->row.resize(state_->stored.size());
+  for (size_t i = 0; i < state_->stored.size(); ++i)
+    if (def.fields[state_->stored[i]].kind == FieldKind::kText) state_->row[i] = std::string();
+}
+
+FileBase::~FileBase() { close(); }
+
+namespace {
+
+char* FieldPtr(void* buffer, const FieldDef& f) { return static_cast<char*>(buffer) + f.offset; }
+
+// The value of field f of the buffer as stored (text trimmed UTF-8).
+void FieldToValue(void* buffer, const FieldDef& f, Value& v) {
+  const char* p = FieldPtr(buffer, f);
+  switch (f.kind) {
+    case FieldKind::kText:
+      if (!std::holds_alternative<std::string>(v)) v = std::string();
+      TextToStored(p, static_cast<size_t>(f.width), std::get<std::string>(v));
+      break;
+    case FieldKind::kLong:
+    case FieldKind::kDate: {
+      int32_t x;
+      std::memcpy(&x, p, sizeof x);
+      v = static_cast<int64_t>(x);
+      break;
+    }
+    case FieldKind::kDecimal: {
+      int64_t u;
+      std::memcpy(&u, p, sizeof u);
+      v = u;
+      break;
+    }
+    case FieldKind::kReal: {
+      double d;
+      std::memcpy(&d, p, sizeof d);
+      v = d;
+      break;
+    }
+  }
+}
+
+// A stored value fits field f (decimals within their digits, longs 32-bit).
+bool ValueFits(const FieldDef& f, const Value& v) {
+  switch (f.kind) {
+    case FieldKind::kText:
+      return std::holds_alternative<std::string>(v);
+    case FieldKind::kLong:
+    case FieldKind::kDate: {
+      const auto* x = std::get_if<int64_t>(&v);
+      return x && *x >= INT32_MIN && *x <= INT32_MAX;
+    }
+    case FieldKind::kDecimal: {
+      const auto* x = std::get_if<int64_t>(&v);
+      int64_t max = Pow10(f.width + f.decimals) - 1;
+      return x && *x >= -max && *x <= max;
+    }
+    case FieldKind::kReal:
+      return std::holds_alternative<double>(v);
+  }
+  return false;
+}
+
+void ValueToField(const Value& v, const FieldDef& f, void* buffer) {
+  char* p = FieldPtr(buffer, f);
+  switch (f.kind) {
+    case FieldKind::kText:
+      StoredToText(std::get<std::string>(v), p, static_cast<size_t>(f.width));
+      break;
+    case FieldKind::kLong:
+    case FieldKind::kDate: {
+      auto x = static_cast<int32_t>(std::get<int64_t>(v));
+      std::memcpy(p, &x, sizeof x);
+      break;
+    }
+    case FieldKind::kDecimal: {
+      int64_t u = std::get<int64_t>(v);
+      std::memcpy(p, &u, sizeof u);
+      break;
+    }
+    case FieldKind::kReal: {
+      double d = std::get<double>(v);
+      std::memcpy(p, &d, sizeof d);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+// Helpers that need the private state; kept out of the header.
+struct FileOps {
+  static int Check(FileBase& f) {
+    if (!f.db_.ok()) return f.db_.open_error();
+    if (!f.open_) return kFileNotOpen;
+    return kOk;
+  }
+
+  static const std::vector<Value>& BufferRow(FileBase& f) {
+    auto& st = *f.state_;
+    for (size_t i = 0; i < st.stored.size(); ++i)
+      FieldToValue(f.buffer_, f.def_.fields[st.stored[i]], st.row[i]);
+    return st.row;
+  }
+
+  // The buffer's values of the components of `key`, as the index holds them.
+  static std::vector<Value> BufferKeys(FileBase& f, KeyId key) {
+    std::vector<Value> keys;
+    for (int c : f.def_.keys[key].components) {
+      const FieldDef& fd = f.def_.fields[c];
+      Value v;
+      FieldToValue(f.buffer_, fd, v);
+      if (auto* s = std::get_if<std::string>(&v)) UpperAscii(*s);
+      keys.push_back(std::move(v));
+    }
+    return keys;
+  }
+
+  static void RowKeys(FileBase& f, KeyId key, const StoredRow& row, KeyPosition* out) {
+    out->recno = row.recno;
+    if (key == kRecordNumberOrder) {
+      out->keys.clear();
+      return;
+    }
+    const auto& comps = f.def_.keys[key].components;
+    out->keys.resize(comps.size());
+    for (size_t i = 0; i < comps.size(); ++i) {
+      out->keys[i] = row.values[f.state_->column_of[comps[i]]];
+      if (auto* s = std::get_if<std::string>(&out->keys[i])) UpperAscii(*s);
+    }
+  }
+
+  // Copies a row into the buffer; 13 (buffer unchanged) when a value does
+  // not fit its field.
+  static int Load(FileBase& f, const StoredRow& row) {
+    auto& st = *f.state_;
+    if (row.values.size() != st.stored.size()) return kInvalidData;
+    for (size_t i = 0; i < st.stored.size(); ++i)
+      if (!ValueFits(f.def_.fields[st.stored[i]], row.values[i])) return kInvalidData;
+    for (size_t i = 0; i < st.stored.size(); ++i)
+      ValueToField(row.values[i], f.def_.fields[st.stored[i]], f.buffer_);
+    f.recno_ = row.recno;
+    return kOk;
+  }
+
+  static void Release(FileBase& f) {
+    auto& st = *f.state_;
+    if (st.held != 0 && f.db_.ok()) f.db_.holds().unlock(f.def_, st.held);
+    st.held = 0;
+    st.hold_next = false;
+  }
+
+  // Takes the hold asked for by hold() on `recno`. *reread is set when the
+  // record may have changed while this station waited for it.
+  static int TakeHold(FileBase& f, int64_t recno, bool* reread) {
+    auto& st = *f.state_;
+    *reread = false;
+    if (!st.hold_next) return kOk;
+    if (st.held == recno) {
+      st.hold_next = false;
+      return kOk;
+    }
+    bool waited = false;
+    int rc = f.db_.holds().lock(f.def_, recno, f.db_.timing(), &waited);
+    if (rc != kOk) return rc;
+    if (st.held != 0) f.db_.holds().unlock(f.def_, st.held);
+    st.held = recno;
+    st.hold_next = false;
+    *reread = waited;
+    return kOk;
+  }
+
+  // One step along the current order; the common part of next/previous.
+  static bool Step(FileBase& f, bool forward) {
+    auto& st = *f.state_;
+    Database& db = f.db_;
+    int rc = Check(f);
+    if (rc != kOk) return db.set_error(rc), false;
+    if ((forward && st.pos == Pos::kPastEnd) || (!forward && st.pos == Pos::kBeforeStart))
+      return db.set_error(kRecordNotAvailable), false;
+    const KeyPosition* from = st.pos == Pos::kAt ? &st.pivot : nullptr;
+    for (int attempt = 0;; ++attempt) {
+      rc = db.backend().scan(f.def_, st.key, forward, from, 1, &st.rows);
+      if (rc != kOk) return db.set_error(rc), false;
+      if (st.rows.empty()) {
+        st.pos = forward ? Pos::kPastEnd : Pos::kBeforeStart;
+        return db.set_error(kRecordNotAvailable), false;
+      }
+      StoredRow& row = st.rows[0];
+      KeyPosition at;
+      RowKeys(f, st.key, row, &at);
+      // A key index whose entries disagree with the records shows as a
+      // step that does not move along the order.
+      if (from) {
+        int c = ComparePosition(at, *from);
+        if ((forward && c <= 0) || (!forward && c >= 0))
+          return db.set_error(kKeyFileMustBeRebuilt), false;
+      }
+      bool reread = false;
+      rc = TakeHold(f, row.recno, &reread);
+      if (rc != kOk) return db.set_error(rc), false;
+      if (reread) {
+        rc = db.backend().read(f.def_, row.recno, &row);
+        if (rc == kRecordNotFound && attempt < 3) {
+          Release(f);
+          st.hold_next = true;
+          continue;  // deleted while we waited: take the one after it
+        }
+        if (rc != kOk) return db.set_error(rc), false;
+        RowKeys(f, st.key, row, &at);
+      }
+      rc = Load(f, row);
+      if (rc != kOk) return db.set_error(rc), false;
+      st.pivot = std::move(at);
+      st.pos = Pos::kAt;
+      return db.set_error(kOk), true;
+    }
+  }
+
+  // Reads a known row into the buffer, taking a hold when asked for.
+  static bool ReadFound(FileBase& f, StoredRow& row) {
+    bool reread = false;
+    int rc = TakeHold(f, row.recno, &reread);
+    if (rc == kOk && reread) rc = f.db_.backend().read(f.def_, row.recno, &row);
+    if (rc == kOk) rc = Load(f, row);
+    f.db_.set_error(rc);
+    return rc == kOk;
+  }
+};
+
+int FileBase::open() {
+  if (!db_.ok()) return db_.set_error(db_.open_error()), db_.open_error();
+  StorageBackend& b = db_.backend();
+  int rc = b.table_exists(def_);
+  if (rc != kOk) return db_.set_error(rc), rc;
+  open_ = true;
+  state_->pos = Pos::kBoundary;
+  state_->key = def_.keys.empty() ? kRecordNumberOrder : 0;
+  rc = b.keys_present(def_);
+  int64_t size = 0;
+  if (rc == kOk) rc = b.max_recno(def_, &size);
+  if (rc == kOk && size <= kOpenCheckLimit) {
+    std::string report;
+    rc = b.quick_check(def_, &report);
+  }
+  db_.set_error(rc);
+  return rc;
+}
+
+int FileBase::create() {
+  if (!db_.ok()) return db_.set_error(db_.open_error()), db_.open_error();
+  int rc = db_.backend().create_table(def_);
+  db_.set_error(rc);
+  return rc;
+}
+
+void FileBase::close() {
+  FileOps::Release(*this);
+  open_ = false;
+  state_->pos = Pos::kBoundary;
+}
+
+int FileBase::rebuild_keys() {
+  if (!db_.ok()) return db_.set_error(db_.open_error()), db_.open_error();
+  int rc = db_.backend().table_exists(def_);
+  if (rc == kOk) rc = db_.backend().rebuild_keys(def_);
+  db_.set_error(rc);
+  return rc;
+}
+
+int FileBase::quick_check() {
+  if (!db_.ok()) return db_.set_error(db_.open_error()), db_.open_error();
+  std::string report;
+  int rc = db_.backend().quick_check(def_, &report);
+  db_.set_error(rc);
+  return rc;
+}
+
+void FileBase::set(KeyId key) {
+  state_->key = key;
+  state_->pos = Pos::kBoundary;
+  db_.set_error(FileOps::Check(*this));
+}
+
+void FileBase::set_at(KeyId key) {
+  state_->key = key;
+  state_->pivot.keys = FileOps::BufferKeys(*this, key);
+  state_->pivot.recno = 0;  // before every record with these key values
+  state_->pos = Pos::kAt;
+  db_.set_error(FileOps::Check(*this));
+}
+
+void FileBase::set_by_number() {
+  state_->key = kRecordNumberOrder;
+  state_->pos = Pos::kBoundary;
+  db_.set_error(FileOps::Check(*this));
+}
+
+bool FileBase::next() { return FileOps::Step(*this, true); }
+bool FileBase::previous() { return FileOps::Step(*this, false); }
+
+int FileBase::skip(int n) {
+  auto& st = *state_;
+  int rc = FileOps::Check(*this);
+  if (rc != kOk) return db_.set_error(rc), 0;
+  if (n == 0) return db_.set_error(kOk), 0;
+  const bool forward = n > 0;
+  int64_t want = n > 0 ? n : -static_cast<int64_t>(n);
+  int moved = 0;
+  while (want > 0) {
+    if ((forward && st.pos == Pos::kPastEnd) || (!forward && st.pos == Pos::kBeforeStart)) break;
+    const KeyPosition* from = st.pos == Pos::kAt ? &st.pivot : nullptr;
+    int batch = want > 1000 ? 1000 : static_cast<int>(want);
+    rc = db_.backend().scan(def_, st.key, forward, from, batch, &st.rows);
+    if (rc != kOk) return db_.set_error(rc), moved;
+    moved += static_cast<int>(st.rows.size());
+    want -= static_cast<int64_t>(st.rows.size());
+    if (static_cast<int>(st.rows.size()) < batch) {
+      st.pos = forward ? Pos::kPastEnd : Pos::kBeforeStart;
+      break;
+    }
+    KeyPosition at;
+    FileOps::RowKeys(*this, st.key, st.rows.back(), &at);
+    st.pivot = std::move(at);
+    st.pos = Pos::kAt;
+  }
+  db_.set_error(kOk);
+  return moved;
+}
+
+bool FileBase::at_end() {
+  auto& st = *state_;
+  int rc = FileOps::Check(*this);
+  if (rc != kOk) return db_.set_error(rc), true;
+  if (st.pos == Pos::kPastEnd) return db_.set_error(kOk), true;
+  const KeyPosition* from = st.pos == Pos::kAt ? &st.pivot : nullptr;
+  rc = db_.backend().scan(def_, st.key, true, from, 1, &st.rows);
+  db_.set_error(rc);
+  return rc != kOk || st.rows.empty();
+}
+
+bool FileBase::at_start() {
+  auto& st = *state_;
+  int rc = FileOps::Check(*this);
+  if (rc != kOk) return db_.set_error(rc), true;
+  if (st.pos == Pos::kBeforeStart) return db_.set_error(kOk), true;
+  const KeyPosition* from = st.pos == Pos::kAt ? &st.pivot : nullptr;
+  rc = db_.backend().scan(def_, st.key, false, from, 1, &st.rows);
+  db_.set_error(rc);
+  return rc != kOk || st.rows.empty();
+}
+
+bool FileBase::get(KeyId key) {
+  int rc = FileOps::Check(*this);
+  if (rc == kOk && (key < 0 || static_cast<size_t>(key) >= def_.keys.size())) rc = kInvalidData;
+  if (rc != kOk) return db_.set_error(rc), false;
+  std::vector<Value> keys = FileOps::BufferKeys(*this, key);
+  StoredRow& row = state_->one;
+  rc = db_.backend().find_equal(def_, key, keys, 0, &row);
+  if (rc != kOk) return db_.set_error(rc), false;
+  KeyPosition at;
+  FileOps::RowKeys(*this, key, row, &at);
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (CompareValue(keys[i], at.keys[i]) != 0) return db_.set_error(kKeyFileMustBeRebuilt), false;
+  return FileOps::ReadFound(*this, row);
+}
+
+bool FileBase::get_number(int64_t n) {
+  int rc = FileOps::Check(*this);
+  if (rc != kOk) return db_.set_error(rc), false;
+  if (n <= 0) return db_.set_error(kRecordNotFound), false;
+  StoredRow& row = state_->one;
+  rc = db_.backend().read(def_, n, &row);
+  if (rc != kOk) return db_.set_error(rc), false;
+  return FileOps::ReadFound(*this, row);
+}
+
+bool FileBase::add() {
+  int rc = FileOps::Check(*this);
+  if (rc != kOk) return db_.set_error(rc), false;
+  int64_t recno = 0;
+  rc = db_.backend().insert(def_, FileOps::BufferRow(*this), &recno);
+  FileOps::Release(*this);
+  if (rc == kOk) recno_ = recno;
+  db_.set_error(rc);
+  return rc == kOk;
+}
+
+bool FileBase::change() {
+  int rc = FileOps::Check(*this);
+  if (rc == kOk && recno_ <= 0) rc = kRecordNotFound;
+  if (rc == kOk) rc = db_.backend().update(def_, recno_, FileOps::BufferRow(*this));
+  FileOps::Release(*this);
+  db_.set_error(rc);
+  return rc == kOk;
+}
+
+bool FileBase::remove() {
+  int rc = FileOps::Check(*this);
+  if (rc == kOk && recno_ <= 0) rc = kRecordNotFound;
+  if (rc == kOk) rc = db_.backend().erase(def_, recno_);
+  FileOps::Release(*this);
+  db_.set_error(rc);
+  return rc == kOk;
+}
+
+void FileBase::hold() {
+  state_->hold_next = true;
+  db_.set_error(FileOps::Check(*this));
+}
+
+void FileBase::release() {
+  FileOps::Release(*this);
+  db_.set_error(kOk);
+}
+
+bool FileBase::duplicate(KeyId key) {
+  int rc = FileOps::Check(*this);
+  if (rc == kOk && (key < 0 || static_cast<size_t>(key) >= def_.keys.size())) rc = kInvalidData;
+  if (rc != kOk) return db_.set_error(rc), false;
+  rc = db_.backend().find_equal(def_, key, FileOps::BufferKeys(*this, key), recno_, &state_->one);
+  if (rc == kRecordNotFound) return db_.set_error(kOk), false;
+  db_.set_error(rc);
+  return rc == kOk;
+}
+
+bool FileBase::duplicate() {
+  for (size_t k = 0; k < def_.keys.size(); ++k) {
+    if (def_.keys[k].duplicates) continue;
+    if (duplicate(static_cast<KeyId>(k))) return true;
+    if (db_.last_error() != kOk) return false;
+  }
+  return false;
+}
+
+int64_t FileBase::count() {
+  int rc = FileOps::Check(*this);
+  int64_t n = 0;
+  if (rc == kOk) rc = db_.backend().count(def_, &n);
+  db_.set_error(rc);
+  return n;
+}
+
+void FileBase::clear() {
+  for (int f : state_->stored) {
+    const FieldDef& fd = def_.fields[f];
+    char* p = FieldPtr(buffer_, fd);
+    switch (fd.kind) {
+      case FieldKind::kText:
+        std::memset(p, ' ', static_cast<size_t>(fd.width));
+        break;
+      case FieldKind::kLong:
+      case FieldKind::kDate:
+        std::memset(p, 0, sizeof(int32_t));
+        break;
+      case FieldKind::kDecimal:
+        std::memset(p, 0, sizeof(int64_t));
+        break;
+      case FieldKind::kReal: {
+        double z = 0;
+        std::memcpy(p, &z, sizeof z);
+        break;
+      }
+    }
+  }
+  db_.set_error(kOk);
+}
+
+}  // namespace inv

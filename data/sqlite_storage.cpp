@@ -1,0 +1,590 @@
+#include "data/sqlite_storage.h"
+
+#include <cstring>
+
+#include "data/record_manager.h"
+
+namespace inv {
+
+std::vector<int> StoredFields(const FileDef& def) {
+  std::vector<int> out;
+  for (size_t i = 0; i < def.fields.size(); ++i)
+    if (def.fields[i].part_of < 0) out.push_back(static_cast<int>(i));
+  return out;
+}
+
+void UpperAscii(std::string& s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+int ErrorFromSqlite(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+      return kOk;
+    case SQLITE_CORRUPT:
+      return kKeyFileMustBeRebuilt;
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+      return kInvalidData;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return kDatabaseBusy;
+    case SQLITE_FULL:
+      return kDiskFull;
+    case SQLITE_NOMEM:
+      return kInsufficientMemory;
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+      return kAccessDenied;
+    case SQLITE_CANTOPEN:
+      return kFileNotFound;
+    case SQLITE_CONSTRAINT:
+      return rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY ? kDuplicateKey
+                                                                                  : kInvalidData;
+    default:
+      return kOtherError;
+  }
+}
+
+namespace {
+
+std::string Quote(const char* name) { return std::string("\"") + name + "\""; }
+
+// The SQL expression a key component is ordered by.
+std::string KeyExpr(const FieldDef& f) {
+  return f.kind == FieldKind::kText ? "upper(" + Quote(f.name) + ")" : Quote(f.name);
+}
+
+const char* ColumnType(FieldKind k) {
+  switch (k) {
+    case FieldKind::kText:
+      return "TEXT NOT NULL DEFAULT ''";
+    case FieldKind::kReal:
+      return "REAL NOT NULL DEFAULT 0";
+    default:
+      return "INTEGER NOT NULL DEFAULT 0";
+  }
+}
+
+}  // namespace
+
+std::string IndexName(const FileDef& def, KeyId k) {
+  return std::string(def.table) + "_" + def.keys[k].name;
+}
+
+std::string CreateIndexSql(const FileDef& def, KeyId k) {
+  const KeyDef& key = def.keys[k];
+  std::string sql =
+      key.duplicates ? "CREATE INDEX IF NOT EXISTS " : "CREATE UNIQUE INDEX IF NOT EXISTS ";
+  sql += Quote(IndexName(def, k).c_str()) + " ON " + Quote(def.table) + " (";
+  for (size_t i = 0; i < key.components.size(); ++i) {
+    if (i) sql += ", ";
+    sql += KeyExpr(def.fields[key.components[i]]);
+  }
+  return sql + ")";
+}
+
+struct SqliteStorage::Stmt {
+  sqlite3_stmt* s = nullptr;
+  ~Stmt() { sqlite3_finalize(s); }
+};
+
+// Statements of one table, prepared on first use and kept.
+struct SqliteStorage::TableCache {
+  std::vector<int> stored;  // stored field indexes = column order after RECNO
+  std::string columns;      // "RECNO", "CD", ...
+  std::unique_ptr<Stmt> insert, update, erase, read, count, max_recno;
+  struct Key {
+    std::vector<std::string> exprs;    // ordering expression of each component
+    std::unique_ptr<Stmt> scan[2][2];  // [forward][has from]
+    std::unique_ptr<Stmt> find;
+  };
+  std::vector<Key> keys;
+  Key by_number;
+};
+
+SqliteStorage::SqliteStorage() = default;
+
+SqliteStorage::~SqliteStorage() {
+  drop_cache();
+  if (db_ != nullptr) sqlite3_close_v2(db_);
+}
+
+void SqliteStorage::drop_cache() {
+  tables_.clear();
+  begin_.reset();
+  commit_.reset();
+  rollback_.reset();
+}
+
+int SqliteStorage::fail(int rc) {
+  if (db_ != nullptr) message_ = sqlite3_errmsg(db_);
+  return ErrorFromSqlite(rc);
+}
+
+int SqliteStorage::exec(const std::string& sql) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    message_ = err != nullptr ? err : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    return ErrorFromSqlite(rc);
+  }
+  return kOk;
+}
+
+sqlite3_stmt* SqliteStorage::prepare(std::unique_ptr<Stmt>& slot, const std::string& sql, int* rc) {
+  if (slot) {
+    *rc = kOk;
+    return slot->s;
+  }
+  auto st = std::make_unique<Stmt>();
+  int r = sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st->s, nullptr);
+  if (r != SQLITE_OK) {
+    *rc = fail(r);
+    return nullptr;
+  }
+  slot = std::move(st);
+  *rc = kOk;
+  return slot->s;
+}
+
+int SqliteStorage::open(const std::filesystem::path& dir) {
+  std::string path = (dir / kDatabaseFileName).string();
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    int code = fail(rc);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    return code;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  // The first statement reads the header: a file that is not a database
+  // shows here.
+  int code = exec("PRAGMA journal_mode=WAL");
+  if (code == kOk) code = exec("PRAGMA synchronous=FULL");
+  if (code == kOk) code = exec("SELECT count(*) FROM sqlite_master");
+  return code;
+}
+
+int SqliteStorage::table_exists(const FileDef& def) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1", -1,
+                              &s, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+  sqlite3_bind_text(s, 1, def.table, -1, SQLITE_STATIC);
+  rc = sqlite3_step(s);
+  sqlite3_finalize(s);
+  if (rc == SQLITE_ROW) return kOk;
+  if (rc == SQLITE_DONE) return kFileNotFound;
+  return fail(rc);
+}
+
+int SqliteStorage::keys_present(const FileDef& def) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(
+      db_, "SELECT 1 FROM sqlite_master WHERE type='index' AND name=?1 AND tbl_name=?2", -1, &s,
+      nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+  int code = kOk;
+  for (size_t k = 0; k < def.keys.size() && code == kOk; ++k) {
+    std::string name = IndexName(def, static_cast<KeyId>(k));
+    sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, def.table, -1, SQLITE_STATIC);
+    rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) {
+      message_ = "index " + name + " is missing";
+      code = kKeyFileMustBeRebuilt;
+    } else if (rc != SQLITE_ROW) {
+      code = fail(rc);
+    }
+    sqlite3_reset(s);
+  }
+  sqlite3_finalize(s);
+  return code;
+}
+
+int SqliteStorage::create_table(const FileDef& def) {
+  std::string sql = "CREATE TABLE IF NOT EXISTS " + Quote(def.table) +
+                    " (RECNO INTEGER PRIMARY KEY AUTOINCREMENT";
+  for (int f : StoredFields(def)) {
+    sql += ", " + Quote(def.fields[f].name) + " " + ColumnType(def.fields[f].kind);
+  }
+  sql += ") STRICT";
+  bool own = sqlite3_get_autocommit(db_) != 0;
+  if (own) {
+    int code = exec("BEGIN IMMEDIATE");
+    if (code != kOk) return code;
+  }
+  int code = exec(sql);
+  for (size_t k = 0; k < def.keys.size() && code == kOk; ++k)
+    code = exec(CreateIndexSql(def, static_cast<KeyId>(k)));
+  if (own) {
+    if (code == kOk) code = exec("COMMIT");
+    if (code != kOk) exec("ROLLBACK");
+  }
+  return code;
+}
+
+int SqliteStorage::begin() {
+  int rc;
+  sqlite3_stmt* s = prepare(begin_, "BEGIN IMMEDIATE", &rc);
+  if (!s) return rc;
+  int r = sqlite3_step(s);
+  sqlite3_reset(s);
+  return r == SQLITE_DONE ? kOk : fail(r);
+}
+
+int SqliteStorage::commit() {
+  int rc;
+  sqlite3_stmt* s = prepare(commit_, "COMMIT", &rc);
+  if (!s) return rc;
+  int r = sqlite3_step(s);
+  sqlite3_reset(s);
+  return r == SQLITE_DONE ? kOk : fail(r);
+}
+
+int SqliteStorage::rollback() {
+  if (sqlite3_get_autocommit(db_)) return kOk;  // rolled back already (e.g. by an I/O error)
+  int rc;
+  sqlite3_stmt* s = prepare(rollback_, "ROLLBACK", &rc);
+  if (!s) return rc;
+  int r = sqlite3_step(s);
+  sqlite3_reset(s);
+  return r == SQLITE_DONE ? kOk : fail(r);
+}
+
+bool SqliteStorage::in_transaction() { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+
+SqliteStorage::TableCache& SqliteStorage::cache(const FileDef& def) {
+  auto it = tables_.find(&def);
+  if (it != tables_.end()) return *it->second;
+  auto t = std::make_unique<TableCache>();
+  t->stored = StoredFields(def);
+  t->columns = "RECNO";
+  for (int f : t->stored) t->columns += ", " + Quote(def.fields[f].name);
+  t->keys.resize(def.keys.size());
+  for (size_t k = 0; k < def.keys.size(); ++k)
+    for (int c : def.keys[k].components) t->keys[k].exprs.push_back(KeyExpr(def.fields[c]));
+  TableCache& ref = *t;
+  tables_.emplace(&def, std::move(t));
+  return ref;
+}
+
+namespace {
+
+void Bind(sqlite3_stmt* s, int i, const Value& v) {
+  if (const auto* n = std::get_if<int64_t>(&v)) {
+    sqlite3_bind_int64(s, i, *n);
+  } else if (const auto* d = std::get_if<double>(&v)) {
+    sqlite3_bind_double(s, i, *d);
+  } else {
+    const std::string& t = std::get<std::string>(v);
+    sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+  }
+}
+
+// Reads the current result row (RECNO first, then the stored fields).
+void Fetch(sqlite3_stmt* s, const FileDef& def, const std::vector<int>& stored, StoredRow* out) {
+  out->recno = sqlite3_column_int64(s, 0);
+  out->values.resize(stored.size());
+  for (size_t i = 0; i < stored.size(); ++i) {
+    int col = static_cast<int>(i) + 1;
+    Value& v = out->values[i];
+    switch (def.fields[stored[i]].kind) {
+      case FieldKind::kText: {
+        const unsigned char* p = sqlite3_column_text(s, col);
+        int n = sqlite3_column_bytes(s, col);
+        if (!std::holds_alternative<std::string>(v)) v = std::string();
+        std::get<std::string>(v).assign(p ? reinterpret_cast<const char*>(p) : "",
+                                        static_cast<size_t>(n));
+        break;
+      }
+      case FieldKind::kReal:
+        v = sqlite3_column_double(s, col);
+        break;
+      default:
+        v = static_cast<int64_t>(sqlite3_column_int64(s, col));
+        break;
+    }
+  }
+}
+
+// Resets a statement when it leaves scope, so that no read stays open.
+struct Resetter {
+  sqlite3_stmt* s;
+  ~Resetter() {
+    if (s) sqlite3_reset(s);
+  }
+};
+
+}  // namespace
+
+int SqliteStorage::insert(const FileDef& def, const std::vector<Value>& row, int64_t* recno) {
+  TableCache& t = cache(def);
+  int rc;
+  sqlite3_stmt* s = nullptr;
+  if (!t.insert) {
+    std::string cols, params;
+    for (size_t i = 0; i < t.stored.size(); ++i) {
+      if (i) {
+        cols += ", ";
+        params += ", ";
+      }
+      cols += Quote(def.fields[t.stored[i]].name);
+      params += "?" + std::to_string(i + 1);
+    }
+    s = prepare(t.insert,
+                "INSERT INTO " + Quote(def.table) + " (" + cols + ") VALUES (" + params + ")", &rc);
+  } else {
+    s = t.insert->s;
+  }
+  if (!s) return rc;
+  Resetter r{s};
+  for (size_t i = 0; i < row.size(); ++i) Bind(s, static_cast<int>(i) + 1, row[i]);
+  int st = sqlite3_step(s);
+  if (st != SQLITE_DONE) return fail(st);
+  *recno = sqlite3_last_insert_rowid(db_);
+  return kOk;
+}
+
+int SqliteStorage::update(const FileDef& def, int64_t recno, const std::vector<Value>& row) {
+  TableCache& t = cache(def);
+  int rc;
+  sqlite3_stmt* s = nullptr;
+  if (!t.update) {
+    std::string sets;
+    for (size_t i = 0; i < t.stored.size(); ++i) {
+      if (i) sets += ", ";
+      sets += Quote(def.fields[t.stored[i]].name) + "=?" + std::to_string(i + 1);
+    }
+    s = prepare(t.update,
+                "UPDATE " + Quote(def.table) + " SET " + sets + " WHERE RECNO=?" +
+                    std::to_string(t.stored.size() + 1),
+                &rc);
+  } else {
+    s = t.update->s;
+  }
+  if (!s) return rc;
+  Resetter r{s};
+  for (size_t i = 0; i < row.size(); ++i) Bind(s, static_cast<int>(i) + 1, row[i]);
+  sqlite3_bind_int64(s, static_cast<int>(t.stored.size()) + 1, recno);
+  int st = sqlite3_step(s);
+  if (st != SQLITE_DONE) return fail(st);
+  return sqlite3_changes(db_) == 0 ? kRecordNotFound : kOk;
+}
+
+int SqliteStorage::erase(const FileDef& def, int64_t recno) {
+  TableCache& t = cache(def);
+  int rc;
+  sqlite3_stmt* s = prepare(t.erase, "DELETE FROM " + Quote(def.table) + " WHERE RECNO=?1", &rc);
+  if (!s) return rc;
+  Resetter r{s};
+  sqlite3_bind_int64(s, 1, recno);
+  int st = sqlite3_step(s);
+  if (st != SQLITE_DONE) return fail(st);
+  return sqlite3_changes(db_) == 0 ? kRecordNotFound : kOk;
+}
+
+int SqliteStorage::read(const FileDef& def, int64_t recno, StoredRow* out) {
+  TableCache& t = cache(def);
+  int rc;
+  sqlite3_stmt* s =
+      prepare(t.read, "SELECT " + t.columns + " FROM " + Quote(def.table) + " WHERE RECNO=?1", &rc);
+  if (!s) return rc;
+  Resetter r{s};
+  sqlite3_bind_int64(s, 1, recno);
+  int st = sqlite3_step(s);
+  if (st == SQLITE_DONE) return kRecordNotFound;
+  if (st != SQLITE_ROW) return fail(st);
+  Fetch(s, def, t.stored, out);
+  return kOk;
+}
+
+// The records after (before) a position in a key order are found by one
+// index seek per level: first those with the same key values and a higher
+// record number, then those equal in all but the last component and higher
+// in it, and so on up to a higher first component. The levels are joined by
+// UNION ALL in that order, each one already sorted, so the first rows of the
+// union are the next rows of the key order. (A single row-value comparison
+// over upper() expressions would scan instead of seek.)
+int SqliteStorage::scan(const FileDef& def, KeyId key, bool forward, const KeyPosition* from,
+                        int limit, std::vector<StoredRow>* out) {
+  TableCache& t = cache(def);
+  TableCache::Key& kc = key == kRecordNumberOrder ? t.by_number : t.keys[key];
+  const size_t n = kc.exprs.size();
+  std::unique_ptr<Stmt>& slot = kc.scan[forward ? 1 : 0][from ? 1 : 0];
+  int rc;
+  sqlite3_stmt* s = slot ? slot->s : nullptr;
+  if (!s) {
+    const char* dir = forward ? "" : " DESC";
+    const char* cmp = forward ? " > " : " < ";
+    std::string order = " ORDER BY ";
+    for (size_t i = 0; i < n; ++i) order += kc.exprs[i] + dir + ", ";
+    order += std::string("RECNO") + dir;
+    std::string limit_param = "?" + std::to_string(n + 2);
+    std::string head = "SELECT " + t.columns + " FROM " + Quote(def.table);
+    std::string sql;
+    if (!from) {
+      sql = head + order + " LIMIT " + limit_param;
+    } else {
+      for (size_t level = n + 1; level-- > 0;) {
+        // `level` components equal, the next one (or RECNO) beyond.
+        std::string where;
+        for (size_t i = 0; i < level && i < n; ++i)
+          where += kc.exprs[i] + " = ?" + std::to_string(i + 1) + " AND ";
+        if (level == n)
+          where += "RECNO" + std::string(cmp) + "?" + std::to_string(n + 1);
+        else
+          where += kc.exprs[level] + cmp + "?" + std::to_string(level + 1);
+        if (!sql.empty()) sql += " UNION ALL ";
+        sql += "SELECT * FROM (" + head + " WHERE " + where + order + " LIMIT " + limit_param + ")";
+      }
+      sql += " LIMIT " + limit_param;
+    }
+    s = prepare(slot, sql, &rc);
+    if (!s) return rc;
+  }
+  Resetter r{s};
+  if (from) {
+    for (size_t i = 0; i < n; ++i) Bind(s, static_cast<int>(i) + 1, from->keys[i]);
+    sqlite3_bind_int64(s, static_cast<int>(n) + 1, from->recno);
+  }
+  sqlite3_bind_int(s, static_cast<int>(n) + 2, limit);
+  size_t got = 0;
+  int st;
+  while ((st = sqlite3_step(s)) == SQLITE_ROW) {
+    if (out->size() <= got) out->emplace_back();
+    Fetch(s, def, t.stored, &(*out)[got]);
+    ++got;
+  }
+  out->resize(got);
+  if (st != SQLITE_DONE) return fail(st);
+  return kOk;
+}
+
+int SqliteStorage::find_equal(const FileDef& def, KeyId key, const std::vector<Value>& keys,
+                              int64_t except, StoredRow* out) {
+  TableCache& t = cache(def);
+  TableCache::Key& kc = t.keys[key];
+  const size_t n = kc.exprs.size();
+  int rc;
+  sqlite3_stmt* s = kc.find ? kc.find->s : nullptr;
+  if (!s) {
+    std::string where;
+    for (size_t i = 0; i < n; ++i) where += kc.exprs[i] + " = ?" + std::to_string(i + 1) + " AND ";
+    where += "RECNO <> ?" + std::to_string(n + 1);
+    std::string order;
+    for (size_t i = 0; i < n; ++i) order += kc.exprs[i] + ", ";
+    s = prepare(kc.find,
+                "SELECT " + t.columns + " FROM " + Quote(def.table) + " WHERE " + where +
+                    " ORDER BY " + order + "RECNO LIMIT 1",
+                &rc);
+    if (!s) return rc;
+  }
+  Resetter r{s};
+  for (size_t i = 0; i < n; ++i) Bind(s, static_cast<int>(i) + 1, keys[i]);
+  sqlite3_bind_int64(s, static_cast<int>(n) + 1, except);
+  int st = sqlite3_step(s);
+  if (st == SQLITE_DONE) return kRecordNotFound;
+  if (st != SQLITE_ROW) return fail(st);
+  Fetch(s, def, t.stored, out);
+  return kOk;
+}
+
+int SqliteStorage::count(const FileDef& def, int64_t* n) {
+  TableCache& t = cache(def);
+  int rc;
+  sqlite3_stmt* s = prepare(t.count, "SELECT count(*) FROM " + Quote(def.table), &rc);
+  if (!s) return rc;
+  Resetter r{s};
+  int st = sqlite3_step(s);
+  if (st != SQLITE_ROW) return fail(st);
+  *n = sqlite3_column_int64(s, 0);
+  return kOk;
+}
+
+int SqliteStorage::max_recno(const FileDef& def, int64_t* n) {
+  TableCache& t = cache(def);
+  int rc;
+  sqlite3_stmt* s =
+      prepare(t.max_recno, "SELECT coalesce(max(RECNO), 0) FROM " + Quote(def.table), &rc);
+  if (!s) return rc;
+  Resetter r{s};
+  int st = sqlite3_step(s);
+  if (st != SQLITE_ROW) return fail(st);
+  *n = sqlite3_column_int64(s, 0);
+  return kOk;
+}
+
+int SqliteStorage::rebuild_keys(const FileDef& def) {
+  // Cached statements may refer to the indexes; they are prepared again.
+  tables_.erase(&def);
+  bool own = sqlite3_get_autocommit(db_) != 0;
+  int code = kOk;
+  for (size_t k = 0; k < def.keys.size() && code == kOk; ++k) {
+    std::string name = Quote(IndexName(def, static_cast<KeyId>(k)).c_str());
+    if (own && (code = exec("BEGIN IMMEDIATE")) != kOk) break;
+    // REINDEX mends wrong entries; an index whose pages are damaged cannot
+    // be rebuilt in place and is dropped and created again.
+    code = exec("DROP INDEX IF EXISTS " + name);
+    if (code == kOk) code = exec(CreateIndexSql(def, static_cast<KeyId>(k)));
+    if (own) {
+      if (code == kOk) code = exec("COMMIT");
+      if (code != kOk) exec("ROLLBACK");
+    }
+  }
+  return code;
+}
+
+int SqliteStorage::quick_check(const FileDef& def, std::string* report) {
+  sqlite3_stmt* s = nullptr;
+  std::string sql = "PRAGMA quick_check(" + Quote(def.table) + ")";
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+  report->clear();
+  int st;
+  while ((st = sqlite3_step(s)) == SQLITE_ROW) {
+    const unsigned char* p = sqlite3_column_text(s, 0);
+    std::string line = p ? reinterpret_cast<const char*>(p) : "";
+    if (line != "ok") *report += line + "\n";
+  }
+  sqlite3_finalize(s);
+  if (st != SQLITE_DONE) {
+    int code = fail(st);
+    *report += message_ + "\n";
+    return code;
+  }
+  return report->empty() ? kOk : kKeyFileMustBeRebuilt;
+}
+
+int SqliteStorage::check_all(std::string* report) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &s, nullptr);
+  if (rc != SQLITE_OK) {
+    int code = fail(rc);
+    *report = message_;
+    return code;
+  }
+  report->clear();
+  int st;
+  while ((st = sqlite3_step(s)) == SQLITE_ROW) {
+    const unsigned char* p = sqlite3_column_text(s, 0);
+    std::string line = p ? reinterpret_cast<const char*>(p) : "";
+    if (line != "ok") *report += line + "\n";
+  }
+  sqlite3_finalize(s);
+  if (st != SQLITE_DONE) {
+    int code = fail(st);
+    *report += message_ + "\n";
+    return code;
+  }
+  return report->empty() ? kOk : kKeyFileMustBeRebuilt;
+}
+
+}  // namespace inv

@@ -1,0 +1,82 @@
+// The SQLite backend of the record manager: invoice.db in the data
+// directory, WAL journal, synchronous=FULL. One table per record file,
+// one index per key on the upper-cased text components, record number as
+// INTEGER PRIMARY KEY. Every statement is prepared once per connection and
+// kept, so a cursor step or an add costs one index seek. Used only through
+// StorageBackend; the schema is described in docs/data.md.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "data/storage.h"
+
+namespace inv {
+
+// The name of the database file inside the data directory.
+inline constexpr const char* kDatabaseFileName = "invoice.db";
+// How long a statement waits for another station's write to finish, in ms.
+inline constexpr int kBusyTimeoutMs = 10000;
+
+// Maps an (extended) SQLite result code to a record-manager error code.
+int ErrorFromSqlite(int rc);
+
+// The SQL name of the index of key `k` ("CSTMST_KEY").
+std::string IndexName(const FileDef& def, KeyId k);
+// CREATE [UNIQUE] INDEX statement of key `k`.
+std::string CreateIndexSql(const FileDef& def, KeyId k);
+
+class SqliteStorage : public StorageBackend {
+ public:
+  SqliteStorage();
+  ~SqliteStorage() override;
+
+  int open(const std::filesystem::path& dir) override;
+  int table_exists(const FileDef& def) override;
+  int keys_present(const FileDef& def) override;
+  int create_table(const FileDef& def) override;
+
+  int begin() override;
+  int commit() override;
+  int rollback() override;
+  bool in_transaction() override;
+
+  int insert(const FileDef& def, const std::vector<Value>& row, int64_t* recno) override;
+  int update(const FileDef& def, int64_t recno, const std::vector<Value>& row) override;
+  int erase(const FileDef& def, int64_t recno) override;
+  int read(const FileDef& def, int64_t recno, StoredRow* out) override;
+  int scan(const FileDef& def, KeyId key, bool forward, const KeyPosition* from, int limit,
+           std::vector<StoredRow>* out) override;
+  int find_equal(const FileDef& def, KeyId key, const std::vector<Value>& keys, int64_t except,
+                 StoredRow* out) override;
+  int count(const FileDef& def, int64_t* n) override;
+  int max_recno(const FileDef& def, int64_t* n) override;
+
+  int rebuild_keys(const FileDef& def) override;
+  int quick_check(const FileDef& def, std::string* report) override;
+  int check_all(std::string* report) override;
+  std::string last_message() const override { return message_; }
+
+  // The connection, for tests and tools that inspect the file.
+  sqlite3* handle() { return db_; }
+
+ private:
+  struct Stmt;
+  struct TableCache;
+  TableCache& cache(const FileDef& def);
+  sqlite3_stmt* prepare(std::unique_ptr<Stmt>& slot, const std::string& sql, int* rc);
+  int exec(const std::string& sql);
+  int fail(int rc);
+  void drop_cache();
+
+  sqlite3* db_ = nullptr;
+  std::string message_;
+  std::unordered_map<const FileDef*, std::unique_ptr<TableCache>> tables_;
+  std::unique_ptr<Stmt> begin_, commit_, rollback_;
+};
+
+}  // namespace inv
