@@ -406,6 +406,42 @@ int SqliteStorage::read(const FileDef& def, int64_t recno, StoredRow* out) {
   return kOk;
 }
 
+std::string ScanSql(const FileDef& def, KeyId key, bool forward, bool from) {
+  std::vector<std::string> exprs;
+  if (key != kRecordNumberOrder)
+    for (int c : def.keys[key].components) exprs.push_back(KeyExpr(def.fields[c]));
+  std::string columns = "RECNO";
+  for (int f : StoredFields(def)) columns += ", " + Quote(def.fields[f].name);
+  const size_t n = exprs.size();
+  const char* dir = forward ? "" : " DESC";
+  const char* cmp = forward ? " > " : " < ";
+  // ORDER BY the components from `first` on: the planner does not see that
+  // an upper() term held equal needs no sorting, and would sort the lot.
+  auto order = [&](size_t first) {
+    std::string o = " ORDER BY ";
+    for (size_t i = first; i < n; ++i) o += exprs[i] + dir + ", ";
+    return o + "RECNO" + dir;
+  };
+  std::string limit_param = "?" + std::to_string(n + 2);
+  std::string head = "SELECT " + columns + " FROM " + Quote(def.table);
+  if (!from) return head + order(0) + " LIMIT " + limit_param;
+  std::string sql;
+  for (size_t level = n + 1; level-- > 0;) {
+    // `level` components equal, the next one (or RECNO) beyond.
+    std::string where;
+    for (size_t i = 0; i < level && i < n; ++i)
+      where += exprs[i] + " = ?" + std::to_string(i + 1) + " AND ";
+    if (level == n)
+      where += "RECNO" + std::string(cmp) + "?" + std::to_string(n + 1);
+    else
+      where += exprs[level] + cmp + "?" + std::to_string(level + 1);
+    if (!sql.empty()) sql += " UNION ALL ";
+    sql +=
+        "SELECT * FROM (" + head + " WHERE " + where + order(level) + " LIMIT " + limit_param + ")";
+  }
+  return sql + " LIMIT " + limit_param;
+}
+
 // The records after (before) a position in a key order are found by one
 // index seek per level: first those with the same key values and a higher
 // record number, then those equal in all but the last component and higher
@@ -422,31 +458,7 @@ int SqliteStorage::scan(const FileDef& def, KeyId key, bool forward, const KeyPo
   int rc;
   sqlite3_stmt* s = slot ? slot->s : nullptr;
   if (!s) {
-    const char* dir = forward ? "" : " DESC";
-    const char* cmp = forward ? " > " : " < ";
-    std::string order = " ORDER BY ";
-    for (size_t i = 0; i < n; ++i) order += kc.exprs[i] + dir + ", ";
-    order += std::string("RECNO") + dir;
-    std::string limit_param = "?" + std::to_string(n + 2);
-    std::string head = "SELECT " + t.columns + " FROM " + Quote(def.table);
-    std::string sql;
-    if (!from) {
-      sql = head + order + " LIMIT " + limit_param;
-    } else {
-      for (size_t level = n + 1; level-- > 0;) {
-        // `level` components equal, the next one (or RECNO) beyond.
-        std::string where;
-        for (size_t i = 0; i < level && i < n; ++i)
-          where += kc.exprs[i] + " = ?" + std::to_string(i + 1) + " AND ";
-        if (level == n)
-          where += "RECNO" + std::string(cmp) + "?" + std::to_string(n + 1);
-        else
-          where += kc.exprs[level] + cmp + "?" + std::to_string(level + 1);
-        if (!sql.empty()) sql += " UNION ALL ";
-        sql += "SELECT * FROM (" + head + " WHERE " + where + order + " LIMIT " + limit_param + ")";
-      }
-      sql += " LIMIT " + limit_param;
-    }
+    std::string sql = ScanSql(def, key, forward, from != nullptr);
     s = prepare(slot, sql, &rc);
     if (!s) return rc;
   }
@@ -468,6 +480,18 @@ int SqliteStorage::scan(const FileDef& def, KeyId key, bool forward, const KeyPo
   return kOk;
 }
 
+std::string FindSql(const FileDef& def, KeyId key) {
+  std::string columns = "RECNO";
+  for (int f : StoredFields(def)) columns += ", " + Quote(def.fields[f].name);
+  std::string where;
+  const auto& comps = def.keys[key].components;
+  for (size_t i = 0; i < comps.size(); ++i)
+    where += KeyExpr(def.fields[comps[i]]) + " = ?" + std::to_string(i + 1) + " AND ";
+  where += "RECNO <> ?" + std::to_string(comps.size() + 1);
+  return "SELECT " + columns + " FROM " + Quote(def.table) + " WHERE " + where +
+         " ORDER BY RECNO LIMIT 1";
+}
+
 int SqliteStorage::find_equal(const FileDef& def, KeyId key, const std::vector<Value>& keys,
                               int64_t except, StoredRow* out) {
   TableCache& t = cache(def);
@@ -476,15 +500,7 @@ int SqliteStorage::find_equal(const FileDef& def, KeyId key, const std::vector<V
   int rc;
   sqlite3_stmt* s = kc.find ? kc.find->s : nullptr;
   if (!s) {
-    std::string where;
-    for (size_t i = 0; i < n; ++i) where += kc.exprs[i] + " = ?" + std::to_string(i + 1) + " AND ";
-    where += "RECNO <> ?" + std::to_string(n + 1);
-    std::string order;
-    for (size_t i = 0; i < n; ++i) order += kc.exprs[i] + ", ";
-    s = prepare(kc.find,
-                "SELECT " + t.columns + " FROM " + Quote(def.table) + " WHERE " + where +
-                    " ORDER BY " + order + "RECNO LIMIT 1",
-                &rc);
+    s = prepare(kc.find, FindSql(def, key), &rc);
     if (!s) return rc;
   }
   Resetter r{s};

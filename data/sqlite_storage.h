@@ -29,6 +29,12 @@ int ErrorFromSqlite(int rc);
 std::string IndexName(const FileDef& def, KeyId k);
 // CREATE [UNIQUE] INDEX statement of key `k`.
 std::string CreateIndexSql(const FileDef& def, KeyId k);
+// The SELECT that scan() uses: ?1..?n the key values of the position,
+// ?n+1 its record number, ?n+2 the limit.
+std::string ScanSql(const FileDef& def, KeyId key, bool forward, bool from);
+// The SELECT that find_equal() uses: ?1..?n the key values, ?n+1 the
+// record number excepted.
+std::string FindSql(const FileDef& def, KeyId key);
 
 class SqliteStorage : public StorageBackend {
  public:
