@@ -78,8 +78,16 @@ class Console {
   void set_colour(uint8_t attr) { colour_ = attr; }
   uint8_t colour() const { return colour_; }
 
+  // Shows the cursor at (row, col); off the screen hides it.
   void cursor(int row, int col);
   void hide_cursor() { cursor_row_ = 0; }
+  int cursor_row() const { return cursor_row_; }  // 0 when hidden
+  int cursor_col() const { return cursor_col_; }
+
+  // Insert (true, the start-up mode) or overwrite typing in entry fields;
+  // Ins toggles it for the whole session.
+  bool insert_mode() const { return insert_mode_; }
+  void set_insert_mode(bool on) { insert_mode_ = on; }
 
   void beep();
   int beeps() const { return beeps_; }
@@ -93,6 +101,7 @@ class Console {
   void push_key(int key);
   void set_idle(std::function<void()> idle) { idle_ = std::move(idle); }
   void clear_idle() { idle_ = nullptr; }
+  const std::function<void()>& idle() const { return idle_; }
   // Draws the screen now (the idle procedure's changes, a progress text).
   void refresh();
 
@@ -115,6 +124,7 @@ class Console {
   uint8_t colour_ = 0x07;
   int cursor_row_ = 0, cursor_col_ = 0;
   int beeps_ = 0;
+  bool insert_mode_ = true;
   int pushed_ = kNoKey;
   std::function<void()> idle_;
   std::filesystem::path help_file_;
@@ -122,13 +132,24 @@ class Console {
   std::optional<int> fixed_now_;
 };
 
-// The stop window: "Program Stop" with the message (up to 46 characters, in
-// single quotes) and "Press Esc to quit program, Enter to continue". Esc,
-// Ctrl-Esc or Ctrl-Q end the program (throws ProgramExit); Enter or
-// Ctrl-Enter return; other keys are ignored.
+// Colours of the stop window (white on red) and of the notice windows
+// (black on light grey).
+constexpr uint8_t kStopColour = 0x4F;
+constexpr uint8_t kNoticeColour = 0x70;
+// The exit status of a program ended from the stop window: it stopped on an
+// error, so it does not report success.
+constexpr int kStopExitStatus = 1;
+
+// The stop window: 7 x 56, centred, white on red, double frame titled
+// "Program Stop", the message (cut to 46 characters, in single quotes) on
+// row 3 and "Press Esc to quit program, Enter to continue" on row 5. Esc,
+// Ctrl-Esc or Ctrl-Q close it and end the program (throws ProgramExit with
+// kStopExitStatus); Enter or Ctrl-Enter close it and return; other keys are
+// ignored.
 void StopWindow(Console& console, std::string_view message);
 
-// A small window saying that `what` is not available yet; any key closes it.
+// A small centred window saying "<what> is not available yet"; any key
+// closes it.
 void NotAvailableWindow(Console& console, std::string_view what);
 
 // Centres text in a field of `width` characters (cut when longer).

@@ -3,6 +3,8 @@
 // backend and the key scripts deliver.
 #pragma once
 
+#include <string_view>
+
 namespace inv::ui {
 
 enum Key : int {
@@ -47,7 +49,12 @@ enum Key : int {
 
 inline bool IsTyped(int key) { return key >= 32 && key <= 254; }
 
-// "Enter", "Ctrl-PgDn", "a" ...: the names the key scripts use.
+// "Enter", "Ctrl-PgDn", "a" ...: the names the key scripts use. A typed
+// character is its UTF-8 glyph; an unknown code is "Unknown".
 const char* KeyName(int key);
+// The key of a script name ("Enter", "ctrl-pgdn": letter case is ignored);
+// kNoKey when there is no such key. Names of typed characters are not
+// accepted here: they are typed as they stand.
+int KeyFromName(std::string_view name);
 
 }  // namespace inv::ui

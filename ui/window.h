@@ -11,10 +11,50 @@
 // tell which field, which key and (for a menu) which item. The next
 // accept() goes on with the field after a completed one unless select()
 // named another.
+//
+// The rules accept() follows, field by field:
+// - The first accept() of a window starts at field 1. After an entry, empty
+//   or key-wait field completes, the next starts at the field after it (the
+//   last field stays the last); after a menu or list field completes, and
+//   after an alerted key, the next starts at the same field again.
+// - Alerted keys end accept() from any field, with that field current. An
+//   entry keeps what was typed on its screen (update() takes it).
+// - F1, unless alerted, shows the help of the current field's help id, else
+//   of the window's, else the topic on the editing keys; then editing goes
+//   on. Ctrl-Enter and Ctrl-Esc, unless alerted, act as Enter and Esc (and
+//   key() reports Enter and Esc).
+// - Esc goes back to the previous field; on field 1 it ends accept() with
+//   field 1 current and key Esc. Up and Shift-Tab in an entry also go back
+//   (staying put on field 1).
+// - An empty field completes as soon as it is reached, with the key that
+//   reached it: Esc (or Up, Shift-Tab) when reached going back, Enter when
+//   accept() starts on it. So a form whose field 1 is empty gets field 1 /
+//   Enter from its first accept() (where it can select its delete
+//   confirmation) and field 1 / Esc when the operator backs out of the
+//   form; a form whose last input is followed by an empty field gets that
+//   field / Enter from the accept() after the last input completed.
+// - An entry field: when the cursor enters it, the first typed character
+//   replaces the shown value; Left, Right, Home, End, Backspace and Del
+//   edit; Ins toggles insert and overwrite typing (Console::insert_mode).
+//   Enter, Tab and Down complete it: its screen value goes into its
+//   variable, or, when the picture refuses it (not a real date, a number
+//   too wide for the picture or the variable), a beep and the cursor stays.
+//   Esc leaves it with the value it had when the cursor entered; Up and
+//   Shift-Tab keep the typed value on screen when the picture takes it.
+//   A character the picture does not take beeps.
+// - A key-wait field completes with the next key.
+// - A menu field: the arrow keys move the bar to the nearest item in their
+//   direction (same row or column first), Home and End to the first and
+//   last item; Enter completes it with choice() the item. Other keys do
+//   nothing.
+// - A list field: Up and Down move the bar within the filled rows; any
+//   other key (printable keys too), and Up on the first row or Down on the
+//   last filled row, completes it with that key and choice() the bar row.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -77,8 +117,12 @@ struct Picture {
   std::string FormatNumber(double value) const;
   // Stores the edit text into v. false (v unchanged) when the text is not a
   // valid value for the picture: not a real date, a number too wide for the
-  // picture or the variable.
+  // picture or the variable, pattern digits that do not fit a text variable.
   bool Store(std::string_view text, const Var& v) const;
+  // The text as the picture shows it (a number right-aligned with its
+  // decimals, a date as mm/dd/yy, text upper-cased for Upper); nullopt when
+  // the picture refuses it.
+  std::optional<std::string> Normalize(std::string_view text) const;
 };
 
 struct MenuItem {
@@ -91,7 +135,9 @@ struct MenuItem {
 class Window {
  public:
   // rows x cols with its top-left corner at screen (row, col); a row or
-  // column of 0 centres the window that way. Clears it to attr.
+  // column of 0 centres the window that way; a window that would reach past
+  // the screen is moved back onto it. Saves what it covers (and the cursor)
+  // and clears it to attr.
   Window(Console& console, int rows, int cols, int row, int col, uint8_t attr,
          std::string help_id = "");
   ~Window();
@@ -107,7 +153,9 @@ class Window {
   int cols() const { return cols_; }
   uint8_t attr() const { return attr_; }
 
-  // Fixed content, in window coordinates.
+  // Fixed content, in window coordinates, clipped to the window. Text and
+  // shown values without a colour keep the colours of the cells they are
+  // written on (the window's colour, or an area painted before).
   void text(int row, int col, std::string_view s);
   void text(int row, int col, std::string_view s, uint8_t attr);
   void box(int r1, int c1, int r2, int c2, Frame frame);
@@ -146,6 +194,13 @@ class Window {
   int list(int row, int col, int width, int rows, uint8_t bar_attr);
 
   int field_count() const;
+  // The help id F1 shows while field n is current (menus and lists have
+  // none until set; entries take theirs from entry()).
+  void set_help(int n, std::string help_id);
+  // An entry field's screen value (what update() would store) and setting
+  // it without touching the variable.
+  std::string screen_value(int n) const;
+  void set_screen_value(int n, std::string_view text);
 
   // The next accept() starts at field n (0: the current field again).
   void select(int n = 0);
@@ -174,17 +229,36 @@ class Window {
 
  private:
   struct Field;
+  struct Step {
+    enum Kind { kComplete, kBack, kAlert } kind;
+    int key;
+  };
+  int add(std::unique_ptr<Field> f);
+  void put(int row, int col, std::string_view s, int attr);  // attr -1 keeps colours
+  void paint_cell(int row, int col, uint8_t attr);
+  uint8_t cell_attr(int row, int col) const;
   void draw_field(int n);
-  bool edit_entry(Field& f);
+  void draw_menu_bar(Field& f);
+  void draw_list_bar(Field& f);
+  Field* first_of(int kind) const;
+  int next_key(const Field& f);
+  Step run(Field& f, int reach);
+  Step run_entry(Field& f);
+  Step run_menu(Field& f);
+  Step run_list(Field& f);
+
   Console& console_;
   int top_, left_, rows_, cols_;
   uint8_t attr_;
   std::string help_id_;
   std::vector<Cell> saved_;
+  int saved_cursor_row_ = 0, saved_cursor_col_ = 0;
   bool open_ = true;
+  Frame frame_ = Frame::kSingle;
+  bool has_frame_ = false;
   std::vector<std::unique_ptr<Field>> fields_;
   std::set<int> alerts_;
-  int selected_ = 0;
+  int next_ = 1;  // where the next accept() starts
   int field_ = 0, key_ = 0, choice_ = 0;
 };
 
