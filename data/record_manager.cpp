@@ -384,6 +384,14 @@ struct FileOps {
     return kOk;
   }
 
+  static bool IndexAgrees(const KeyPosition& record, const StoredRow& row) {
+    if (row.index_keys.empty()) return true;
+    if (row.index_keys.size() != record.keys.size()) return false;
+    for (size_t i = 0; i < record.keys.size(); ++i)
+      if (CompareValue(record.keys[i], row.index_keys[i]) != 0) return false;
+    return true;
+  }
+
   static void Release(FileBase& f) {
     auto& st = *f.state_;
     if (st.held != 0 && f.db_.ok()) f.db_.holds().unlock(f.def_, st.held);
@@ -430,8 +438,10 @@ struct FileOps {
       StoredRow& row = st.rows[0];
       KeyPosition at;
       RowKeys(f, st.key, row, &at);
-      // A key index whose entries disagree with the records shows as a
-      // step that does not move along the order.
+      // A key index whose entries disagree with the records shows as an
+      // entry whose key is not the record's, or as a step that does not
+      // move along the order.
+      if (!IndexAgrees(at, row)) return db.set_error(kKeyFileMustBeRebuilt), false;
       if (from) {
         int c = ComparePosition(at, *from);
         if ((forward && c <= 0) || (!forward && c >= 0))
@@ -601,8 +611,10 @@ bool FileBase::get(KeyId key) {
   if (rc != kOk) return db_.set_error(rc), false;
   KeyPosition at;
   FileOps::RowKeys(*this, key, row, &at);
-  for (size_t i = 0; i < keys.size(); ++i)
-    if (CompareValue(keys[i], at.keys[i]) != 0) return db_.set_error(kKeyFileMustBeRebuilt), false;
+  bool agrees = FileOps::IndexAgrees(at, row);
+  for (size_t i = 0; i < keys.size() && agrees; ++i)
+    agrees = CompareValue(keys[i], at.keys[i]) == 0;
+  if (!agrees) return db_.set_error(kKeyFileMustBeRebuilt), false;
   return FileOps::ReadFound(*this, row);
 }
 

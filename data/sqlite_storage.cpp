@@ -315,6 +315,31 @@ void Fetch(sqlite3_stmt* s, const FileDef& def, const std::vector<int>& stored, 
   }
 }
 
+// Reads the key values that follow the stored fields in a scan or find.
+void FetchIndexKeys(sqlite3_stmt* s, const FileDef& def, KeyId key, size_t first, StoredRow* out) {
+  out->index_keys.clear();
+  if (key == kRecordNumberOrder) return;
+  const auto& comps = def.keys[key].components;
+  for (size_t i = 0; i < comps.size(); ++i) {
+    int col = static_cast<int>(first + i);
+    switch (def.fields[comps[i]].kind) {
+      case FieldKind::kText: {
+        const unsigned char* p = sqlite3_column_text(s, col);
+        out->index_keys.emplace_back(
+            std::string(p ? reinterpret_cast<const char*>(p) : "",
+                        static_cast<size_t>(sqlite3_column_bytes(s, col))));
+        break;
+      }
+      case FieldKind::kReal:
+        out->index_keys.emplace_back(sqlite3_column_double(s, col));
+        break;
+      default:
+        out->index_keys.emplace_back(static_cast<int64_t>(sqlite3_column_int64(s, col)));
+        break;
+    }
+  }
+}
+
 // Resets a statement when it leaves scope, so that no read stays open.
 struct Resetter {
   sqlite3_stmt* s;
@@ -412,6 +437,8 @@ std::string ScanSql(const FileDef& def, KeyId key, bool forward, bool from) {
     for (int c : def.keys[key].components) exprs.push_back(KeyExpr(def.fields[c]));
   std::string columns = "RECNO";
   for (int f : StoredFields(def)) columns += ", " + Quote(def.fields[f].name);
+  // The key expressions last: SQLite reads their values from the index.
+  for (const auto& e : exprs) columns += ", " + e;
   const size_t n = exprs.size();
   const char* dir = forward ? "" : " DESC";
   const char* cmp = forward ? " > " : " < ";
@@ -473,6 +500,7 @@ int SqliteStorage::scan(const FileDef& def, KeyId key, bool forward, const KeyPo
   while ((st = sqlite3_step(s)) == SQLITE_ROW) {
     if (out->size() <= got) out->emplace_back();
     Fetch(s, def, t.stored, &(*out)[got]);
+    FetchIndexKeys(s, def, key, t.stored.size() + 1, &(*out)[got]);
     ++got;
   }
   out->resize(got);
@@ -485,6 +513,7 @@ std::string FindSql(const FileDef& def, KeyId key) {
   for (int f : StoredFields(def)) columns += ", " + Quote(def.fields[f].name);
   std::string where;
   const auto& comps = def.keys[key].components;
+  for (int c : comps) columns += ", " + KeyExpr(def.fields[c]);
   for (size_t i = 0; i < comps.size(); ++i)
     where += KeyExpr(def.fields[comps[i]]) + " = ?" + std::to_string(i + 1) + " AND ";
   where += "RECNO <> ?" + std::to_string(comps.size() + 1);
@@ -510,6 +539,7 @@ int SqliteStorage::find_equal(const FileDef& def, KeyId key, const std::vector<V
   if (st == SQLITE_DONE) return kRecordNotFound;
   if (st != SQLITE_ROW) return fail(st);
   Fetch(s, def, t.stored, out);
+  FetchIndexKeys(s, def, key, t.stored.size() + 1, out);
   return kOk;
 }
 
@@ -541,21 +571,51 @@ int SqliteStorage::max_recno(const FileDef& def, int64_t* n) {
 int SqliteStorage::rebuild_keys(const FileDef& def) {
   // Cached statements may refer to the indexes; they are prepared again.
   tables_.erase(&def);
-  bool own = sqlite3_get_autocommit(db_) != 0;
-  int code = kOk;
-  for (size_t k = 0; k < def.keys.size() && code == kOk; ++k) {
-    std::string name = Quote(IndexName(def, static_cast<KeyId>(k)).c_str());
-    if (own && (code = exec("BEGIN IMMEDIATE")) != kOk) break;
-    // REINDEX mends wrong entries; an index whose pages are damaged cannot
-    // be rebuilt in place and is dropped and created again.
-    code = exec("DROP INDEX IF EXISTS " + name);
-    if (code == kOk) code = exec(CreateIndexSql(def, static_cast<KeyId>(k)));
+  const bool own = sqlite3_get_autocommit(db_) != 0;
+  auto in_transaction = [&](auto&& work) {
+    if (own) {
+      int code = exec("BEGIN IMMEDIATE");
+      if (code != kOk) return code;
+    }
+    int code = work();
     if (own) {
       if (code == kOk) code = exec("COMMIT");
       if (code != kOk) exec("ROLLBACK");
     }
+    return code;
+  };
+  bool orphaned_pages = false;
+  for (size_t k = 0; k < def.keys.size(); ++k) {
+    const KeyId key = static_cast<KeyId>(k);
+    const std::string name = IndexName(def, key);
+    // Dropping and creating again mends wrong entries and damaged pages alike.
+    int code = in_transaction([&] {
+      int c = exec("DROP INDEX IF EXISTS " + Quote(name.c_str()));
+      return c == kOk ? exec(CreateIndexSql(def, key)) : c;
+    });
+    if (code == kKeyFileMustBeRebuilt && own) {
+      // The index's pages are too damaged to be freed: take the index out
+      // of the schema, leave its pages behind and build it anew; VACUUM
+      // below writes the file again without the abandoned pages.
+      code = in_transaction([&] {
+        int64_t version = 0;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA schema_version", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+          version = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        int c = exec("PRAGMA writable_schema=ON");
+        if (c == kOk)
+          c = exec("DELETE FROM sqlite_master WHERE type='index' AND name='" + name + "'");
+        exec("PRAGMA writable_schema=OFF");
+        if (c == kOk) c = exec("PRAGMA schema_version=" + std::to_string(version + 1));
+        return c == kOk ? exec(CreateIndexSql(def, key)) : c;
+      });
+      orphaned_pages = code == kOk;
+    }
+    if (code != kOk) return code;
   }
-  return code;
+  return orphaned_pages ? exec("VACUUM") : kOk;
 }
 
 int SqliteStorage::quick_check(const FileDef& def, std::string* report) {

@@ -24,6 +24,9 @@ using Value = std::variant<int64_t, double, std::string>;
 struct StoredRow {
   int64_t recno = 0;
   std::vector<Value> values;  // stored fields in FileDef order
+  // From scan() and find_equal() along a key: the key values as the key
+  // index holds them (equal to those of `values` unless the index is wrong).
+  std::vector<Value> index_keys;
 };
 
 // A place in a key order: the key values of a record and its number.
