@@ -77,12 +77,12 @@ TEST(AcceptTest, FieldOrderAndTheKeysThatMoveBetweenFields) {
     std::vector<Step> steps;
   };
   const Case cases[] = {
-      {"forward through every field, the empty one after the inputs completes at once",
+      {"forward through every field; the empty one after the inputs completes at once",
        {{"", 1, kEnter},
         {"A{Enter}", 2, kEnter},
         {"B{Tab}", 3, kTab},
         {"1{Down}", 4, kDown},
-        {"", 5, kEnter},
+        {"", 5, kDown},
         {"x", 6, 'x'}}},
       {"Esc goes back a field without completing it, and from field 2 to the empty field 1",
        {{"", 1, kEnter}, {"A{Enter}", 2, kEnter}, {"{Esc}{Esc}", 1, kEsc}}},
@@ -91,6 +91,12 @@ TEST(AcceptTest, FieldOrderAndTheKeysThatMoveBetweenFields) {
         {"{Enter}", 2, kEnter},
         {"{Up}Z{Enter}", 2, kEnter},
         {"{Shift-Tab}Y{Enter}", 2, kEnter}}},
+      {"the empty field after the inputs completes with the key that completed the last one",
+       {{"", 1, kEnter},
+        {"{Tab}", 2, kTab},
+        {"{Tab}", 3, kTab},
+        {"{Enter}", 4, kEnter},
+        {"", 5, kEnter}}},
       {"Up from field 2 reaches the empty field 1, which completes with Up",
        {{"", 1, kEnter}, {"{Up}", 1, kUp}}},
       {"unalerted Ctrl-Enter and Ctrl-Esc act as Enter and Esc",
@@ -115,6 +121,15 @@ TEST(AcceptTest, SelectChoosesWhereTheNextAcceptStarts) {
   f.w.select(0);  // the current field again
   RunSteps(f, {{"M{Enter}", 3, kEnter}, {"{Enter}", 4, kEnter}});
   EXPECT_EQ(f.name.str(), "M");
+}
+
+TEST(AcceptTest, AnEmptyFieldSelectedAfterAnAcceptCompletesWithThatAcceptsKey) {
+  Form f;
+  RunSteps(f, {{"", 1, kEnter}, {"{Esc}", 1, kEsc}});
+  f.w.select(f.first);
+  RunSteps(f, {{"", 1, kEsc}, {"A{Enter}", 2, kEnter}});
+  f.w.select(f.first);
+  RunSteps(f, {{"", 1, kEnter}});
 }
 
 TEST(AcceptTest, EscOnAFirstEntryFieldEndsTheAccept) {

@@ -705,7 +705,9 @@ void Window::accept() {
     return;
   }
   int n = std::clamp(next_, 1, count);
-  int reach = kEnter;  // the key that brought the cursor to field n
+  // The key that brought the cursor to field n: the key that ended the
+  // previous accept (Enter for the first one).
+  int reach = key_ ? key_ : kEnter;
   for (;;) {
     Field& f = *fields_[n - 1];
     field_ = n;

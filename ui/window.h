@@ -27,12 +27,15 @@
 //   field 1 current and key Esc. Up and Shift-Tab in an entry also go back
 //   (staying put on field 1).
 // - An empty field completes as soon as it is reached, with the key that
-//   reached it: Esc (or Up, Shift-Tab) when reached going back, Enter when
-//   accept() starts on it. So a form whose field 1 is empty gets field 1 /
-//   Enter from its first accept() (where it can select its delete
+//   reached it: Esc (or Up, Shift-Tab) when reached going back; when
+//   accept() starts on it, the key that ended the previous accept() (Enter
+//   for the window's first accept()). So a form whose field 1 is empty gets
+//   field 1 / Enter from its first accept() (where it can select its delete
 //   confirmation) and field 1 / Esc when the operator backs out of the
-//   form; a form whose last input is followed by an empty field gets that
-//   field / Enter from the accept() after the last input completed.
+//   form; the empty field after a form's last input completes with the key
+//   that completed that input; and a caller that selects an empty field
+//   after an accept() that ended with Esc (the destination menu backing out
+//   through its fields) gets that field / Esc.
 // - An entry field: when the cursor enters it, the first typed character
 //   replaces the shown value; Left, Right, Home, End, Backspace and Del
 //   edit; Ins toggles insert and overwrite typing (Console::insert_mode).
