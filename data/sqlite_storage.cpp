@@ -155,7 +155,10 @@ sqlite3_stmt* SqliteStorage::prepare(std::unique_ptr<Stmt>& slot, const std::str
 
 int SqliteStorage::open(const std::filesystem::path& dir) {
   std::string path = (dir / kDatabaseFileName).string();
-  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // A connection belongs to one station and is used by one thread at a time.
+  int rc =
+      sqlite3_open_v2(path.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     int code = fail(rc);
     sqlite3_close_v2(db_);
@@ -168,6 +171,8 @@ int SqliteStorage::open(const std::filesystem::path& dir) {
   // shows here.
   int code = exec("PRAGMA journal_mode=WAL");
   if (code == kOk) code = exec("PRAGMA synchronous=FULL");
+  // 64 MB of page cache: large loads and long key walks stay in memory.
+  if (code == kOk) code = exec("PRAGMA cache_size=-65536");
   if (code == kOk) code = exec("SELECT count(*) FROM sqlite_master");
   return code;
 }
