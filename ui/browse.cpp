@@ -1,0 +1,570 @@
+#include "ui/browse.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace inv::ui {
+
+namespace {
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The window colour with foreground and background swapped (blink and
+// brightness dropped): white on blue gets a blue on grey bar.
+uint8_t InvertedColour(uint8_t attr) {
+  return static_cast<uint8_t>(((attr & 0x07) << 4) | ((attr >> 4) & 0x07));
+}
+
+}  // namespace
+
+BrowseTable::BrowseTable(Console& console, FileBase& file, int16_t& action, BrowseDef def)
+    : console_(console),
+      file_(file),
+      action_(action),
+      def_(std::move(def)),
+      saved_request_(action) {
+  if (def_.bar_attr == 0) def_.bar_attr = InvertedColour(def_.attr);
+}
+
+BrowseTable::~BrowseTable() = default;
+
+void BrowseTable::run() {
+  open();
+  while (cycle()) {
+  }
+  window_.reset();
+}
+
+// ------------------------------------------------------------- reading
+
+bool BrowseTable::in_range() { return !def_.in_range || def_.in_range(); }
+
+bool BrowseTable::read_next() {
+  ++reads_;
+  if (file_.next()) {
+    cursor_ = file_.record_number();
+    return true;
+  }
+  cursor_ = 0;
+  return false;
+}
+
+bool BrowseTable::read_previous() {
+  ++reads_;
+  if (file_.previous()) {
+    cursor_ = file_.record_number();
+    return true;
+  }
+  cursor_ = 0;
+  return false;
+}
+
+bool BrowseTable::read_number(int64_t recno) {
+  ++reads_;
+  return file_.get_number(recno);
+}
+
+void BrowseTable::position_first() {
+  cursor_ = 0;
+  if (def_.first)
+    def_.first();
+  else
+    file_.set(def_.key);
+}
+
+void BrowseTable::position_last() {
+  cursor_ = 0;
+  if (def_.last)
+    def_.last();
+  else
+    file_.set(def_.key);
+}
+
+// Makes the file's cursor sit on record `recno`, so that next() reads the
+// record after it and previous() the one before. false when the record is
+// gone.
+bool BrowseTable::seek_to(int64_t recno) {
+  if (cursor_ == recno && recno != 0) return true;
+  if (!read_number(recno)) return false;
+  file_.set_at(def_.key);
+  cursor_ = 0;
+  const bool duplicates = file_.def().keys[def_.key].duplicates;
+  while (read_next()) {
+    if (file_.record_number() == recno) return true;
+    if (!duplicates || !in_range()) break;
+  }
+  return false;
+}
+
+// ------------------------------------------------------------- drawing
+
+std::string BrowseTable::render() {
+  std::string line(static_cast<size_t>(def_.page_width), ' ');
+  for (const BrowseColumn& c : def_.columns) {
+    std::string value = c.picture.Format(c.var);
+    int at = c.col - def_.page_col;
+    for (size_t i = 0; i < value.size(); ++i) {
+      int pos = at + static_cast<int>(i);
+      if (pos >= 0 && pos < def_.page_width) line[static_cast<size_t>(pos)] = value[i];
+    }
+  }
+  return line;
+}
+
+void BrowseTable::draw_row(int row, const std::string& text) {
+  window_->text(def_.page_row + row - 1, def_.page_col, text);
+}
+
+void BrowseTable::blank_row(int row) {
+  draw_row(row, std::string(static_cast<size_t>(def_.page_width), ' '));
+}
+
+void BrowseTable::draw_locator() {
+  if (!def_.locator) return;
+  const BrowseLocator& loc = *def_.locator;
+  std::string shown = locator_text_;
+  shown.resize(static_cast<size_t>(loc.width), ' ');
+  window_->text(loc.row, loc.col, shown);
+  console_.cursor(window_->top() + loc.row - 1,
+                  window_->left() + loc.col - 1 + static_cast<int>(locator_text_.size()));
+}
+
+void BrowseTable::sync_bar() {
+  int filled = static_cast<int>(page_.size());
+  bar_ = std::clamp(bar_, 1, std::max(1, filled));
+  window_->set_filled(filled);
+  window_->set_bar(bar_);
+}
+
+// ------------------------------------------------------------- building
+
+void BrowseTable::read_forward(int n, bool first_in_buffer, std::vector<Row>& out) {
+  if (first_in_buffer && static_cast<int>(out.size()) < n)
+    out.push_back({file_.record_number(), render()});
+  while (static_cast<int>(out.size()) < n && read_next() && in_range())
+    out.push_back({file_.record_number(), render()});
+}
+
+std::vector<BrowseTable::Row> BrowseTable::read_last_page() {
+  position_last();
+  std::vector<Row> rows;
+  while (static_cast<int>(rows.size()) < def_.page_rows && read_previous() && in_range())
+    rows.push_back({file_.record_number(), render()});
+  std::reverse(rows.begin(), rows.end());
+  return rows;
+}
+
+// Makes `rows` the page: the page memory, the rows drawn, the bar on the
+// wanted record (else on its row), the rows below the last one blank.
+void BrowseTable::show(std::vector<Row> rows) {
+  page_.clear();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    page_.push_back(rows[i].recno);
+    draw_row(static_cast<int>(i) + 1, rows[i].text);
+    if (wanted_ != 0 && rows[i].recno == wanted_) bar_ = static_cast<int>(i) + 1;
+  }
+  for (int r = static_cast<int>(rows.size()) + 1; r <= def_.page_rows; ++r) blank_row(r);
+  file_.clear();
+  sync_bar();
+}
+
+// The page from the current position: the record in the buffer (when
+// first_in_buffer) or the next one read, and those after it; the last page
+// of the file when fewer than a page follow.
+void BrowseTable::build_from_position(bool first_in_buffer) {
+  std::vector<Row> rows;
+  read_forward(def_.page_rows, first_in_buffer, rows);
+  if (static_cast<int>(rows.size()) < def_.page_rows) rows = read_last_page();
+  show(std::move(rows));
+}
+
+void BrowseTable::build_first() {
+  position_first();
+  std::vector<Row> rows;
+  read_forward(def_.page_rows, false, rows);
+  show(std::move(rows));  // fewer than a page from the start: that is all there is
+}
+
+void BrowseTable::build_last() {
+  show(read_last_page());
+  bar_ = static_cast<int>(page_.size());
+  sync_bar();
+}
+
+// The page from the first record not less than the key fields in the
+// buffer, with the bar on it; the last record when there is none.
+void BrowseTable::build_at_key() {
+  file_.set_at(def_.key);
+  cursor_ = 0;
+  if (read_next() && in_range()) {
+    wanted_ = file_.record_number();
+    build_from_position(true);
+  } else {
+    build_last();
+  }
+}
+
+// The file is positioned so that next() reads the record at a place in the
+// order; the page shows up to `above` records before that place, then the
+// place and what follows, so that the bar can stay on its row.
+void BrowseTable::build_around_place(int above) {
+  cursor_ = 0;
+  int got = 0;
+  bool stopped = false;
+  while (got < above) {
+    if (!read_previous() || !in_range()) {
+      stopped = true;
+      break;
+    }
+    ++got;
+  }
+  // After a failed step the next read is the first record (or the first in
+  // range); after full steps the buffer holds the top record itself.
+  build_from_position(got > 0 && !stopped);
+}
+
+void BrowseTable::build_around(int64_t recno) {
+  wanted_ = recno;
+  if (recno == 0 || !read_number(recno)) {
+    build_first();
+    return;
+  }
+  file_.set_at(def_.key);
+  build_around_place(bar_ - 1);
+}
+
+// After a record of the page vanished: the page again from the first of
+// its records that still exists, kept on its row; the first page when none.
+void BrowseTable::rebuild_in_place() {
+  for (size_t i = 0; i < page_.size(); ++i) {
+    if (read_number(page_[i])) {
+      file_.set_at(def_.key);
+      build_around_place(static_cast<int>(i));
+      return;
+    }
+  }
+  build_first();
+}
+
+// ------------------------------------------------------------- the table
+
+void BrowseTable::open() {
+  saved_request_ = action_;
+  window_.emplace(console_, def_.rows, def_.cols, def_.top, def_.left, def_.attr, def_.help_id);
+  Window& w = *window_;
+  w.frame(def_.frame);
+  for (int r : def_.separators) w.separator(r);
+  for (const BrowseText& t : def_.texts) w.text(t.row, t.col, t.text);
+  w.empty(def_.empty_row, def_.empty_col);
+  page_field_ =
+      w.list(def_.page_row, def_.page_col, def_.page_width, def_.page_rows, def_.bar_attr);
+  console_.hide_cursor();
+  bar_ = 1;
+  draw_locator();
+  if (saved_request_ == kActionLookup) {
+    build_at_key();
+    if (!page_.empty()) read_under_bar();
+  } else {
+    build_first();
+  }
+}
+
+bool BrowseTable::read_under_bar() {
+  if (page_.empty()) return false;
+  bar_ = std::clamp(bar_, 1, static_cast<int>(page_.size()));
+  return read_number(page_[static_cast<size_t>(bar_ - 1)]);
+}
+
+void BrowseTable::call_form(int16_t request) {
+  action_ = request;
+  if (def_.form) def_.form();
+  console_.hide_cursor();
+  draw_locator();
+}
+
+bool BrowseTable::cycle() {
+  if (done_) return false;
+  action_ = saved_request_;
+  wanted_ = 0;
+  if (page_.empty()) {
+    if (!def_.form) return false;
+    file_.clear();
+    call_form(kActionAdd);
+    build_first();
+    if (page_.empty()) return false;
+    bar_ = 1;
+    sync_bar();
+  }
+  Window& w = *window_;
+  w.clear_alerts();
+  w.alert(kCtrlEsc);
+  w.alert(kCtrlEnter);
+  for (const BrowseKey& k : def_.keys) w.alert(k.key);
+  w.select(page_field_);
+  w.accept();
+  const int field = w.field();
+  const int key = w.key();
+  if (field == page_field_) bar_ = w.bar();
+
+  for (const BrowseKey& k : def_.keys) {
+    if (key != k.key) continue;
+    if (field == page_field_) read_under_bar();
+    k.call();
+    console_.hide_cursor();
+    build_at_key();
+    draw_locator();
+    return true;
+  }
+  if (key == kCtrlEsc) return false;
+  if (field != page_field_) {
+    if (key == kCtrlEnter) {
+      w.update();
+      return true;
+    }
+    return key != kEsc;
+  }
+  page_key(key);
+  return !done_;
+}
+
+void BrowseTable::locate(int key) {
+  if (!def_.locator) return;
+  const BrowseLocator& loc = *def_.locator;
+  const bool typed = IsTyped(key);
+  if (typed) {
+    if (static_cast<int>(locator_text_.size()) < loc.width) locator_text_ += static_cast<char>(key);
+  } else if (key == kBackspace) {
+    if (!locator_text_.empty()) locator_text_.pop_back();
+  } else {
+    locator_text_.clear();
+  }
+  draw_locator();
+  if (loc.to_key) loc.to_key(TrimRight(locator_text_));
+  if (!typed && key != kBackspace) return;
+  // More typed characters are waiting: search once they are all in.
+  int waiting = console_.peek_key();
+  if (IsTyped(waiting) || waiting == kBackspace) return;
+  if (locator_text_.empty()) return;
+  build_at_key();
+  draw_locator();
+}
+
+void BrowseTable::page_key(int key) {
+  locate(key);
+  const int filled = static_cast<int>(page_.size());
+  switch (key) {
+    case kIns:
+      if (!def_.form) return;
+      file_.clear();
+      call_form(kActionAdd);
+      if (action_ == kActionDone) build_around(file_.record_number());
+      return;
+    case kEnter:
+    case kCtrlEnter:
+      if (!read_under_bar()) {
+        rebuild_in_place();
+        return;
+      }
+      if (key == kEnter && saved_request_ == kActionLookup) {
+        action_ = kActionDone;
+        done_ = true;
+        return;
+      }
+      if (!def_.form) return;
+      call_form(kActionChange);
+      if (action_ == kActionDone) build_around(file_.record_number());
+      return;
+    case kDel:
+      if (!def_.form) return;
+      if (!read_under_bar()) {
+        rebuild_in_place();
+        return;
+      }
+      call_form(kActionDelete);
+      if (action_ == kActionDone) {
+        // The buffer still holds the deleted record: its key marks the place.
+        file_.set_at(def_.key);
+        build_around_place(bar_ - 1);
+      }
+      return;
+    case kDown:
+      if (bar_ < filled) {
+        ++bar_;
+        sync_bar();
+      } else {
+        scroll_down();
+      }
+      return;
+    case kUp:
+      if (bar_ > 1) {
+        --bar_;
+        sync_bar();
+      } else {
+        scroll_up();
+      }
+      return;
+    case kPgDn:
+      page_down();
+      return;
+    case kPgUp:
+      page_up();
+      return;
+    case kCtrlPgDn:
+      last_page();
+      return;
+    case kCtrlPgUp:
+      build_first();
+      bar_ = 1;
+      sync_bar();
+      return;
+    case kEsc:
+      done_ = true;
+      return;
+    default:
+      return;
+  }
+}
+
+// Moves the characters of the page rows [from, from + count) by `by` rows
+// (the colours stay: the bar is redrawn by the list field).
+void BrowseTable::shift_rows(int from, int count, int by) {
+  Grid& g = console_.grid();
+  const int top = window_->top() + def_.page_row - 1;  // screen row of page row 1
+  const int left = window_->left() + def_.page_col - 1;
+  auto move_row = [&](int src) {
+    for (int c = 0; c < def_.page_width; ++c)
+      g.at(top + src - 1 + by, left + c).ch = g.at(top + src - 1, left + c).ch;
+  };
+  if (by < 0) {
+    for (int r = from; r < from + count; ++r) move_row(r);
+  } else {
+    for (int r = from + count - 1; r >= from; --r) move_row(r);
+  }
+}
+
+void BrowseTable::scroll_down() {
+  if (page_.empty()) return;
+  if (!seek_to(page_.back())) {
+    rebuild_in_place();
+    return;
+  }
+  if (!read_next() || !in_range()) {
+    file_.clear();
+    return;
+  }
+  Row row{file_.record_number(), render()};
+  file_.clear();
+  const int filled = static_cast<int>(page_.size());
+  if (filled < def_.page_rows) {
+    // A record added since the page was built goes below the last row.
+    page_.push_back(row.recno);
+    draw_row(filled + 1, row.text);
+    bar_ = filled + 1;
+  } else {
+    shift_rows(2, filled - 1, -1);
+    page_.erase(page_.begin());
+    page_.push_back(row.recno);
+    draw_row(filled, row.text);
+    bar_ = filled;
+  }
+  sync_bar();
+}
+
+void BrowseTable::scroll_up() {
+  if (page_.empty()) return;
+  const int64_t front = page_.front();
+  bool placed;
+  if (file_.def().keys[def_.key].duplicates) {
+    placed = seek_to(front);
+  } else {
+    // Before the first record with the top row's key is right before it.
+    placed = read_number(front);
+    if (placed) {
+      file_.set_at(def_.key);
+      cursor_ = 0;
+    }
+  }
+  if (!placed) {
+    rebuild_in_place();
+    return;
+  }
+  if (!read_previous() || !in_range()) {
+    file_.clear();
+    return;  // nothing precedes, or it cannot be read: the page stays
+  }
+  Row row{file_.record_number(), render()};
+  file_.clear();
+  const int filled = static_cast<int>(page_.size());
+  const int kept = std::min(filled, def_.page_rows - 1);
+  shift_rows(1, kept, +1);
+  if (filled == def_.page_rows) page_.pop_back();
+  page_.insert(page_.begin(), row.recno);
+  draw_row(1, row.text);
+  bar_ = 1;
+  sync_bar();
+}
+
+void BrowseTable::page_down() {
+  if (page_.empty()) return;
+  if (!seek_to(page_.back())) {
+    rebuild_in_place();
+    return;
+  }
+  if (!read_next() || !in_range()) {
+    file_.clear();
+    bar_ = static_cast<int>(page_.size());
+    sync_bar();
+    return;
+  }
+  build_from_position(true);
+}
+
+void BrowseTable::page_up() {
+  if (page_.empty()) return;
+  const int64_t front = page_.front();
+  bool placed;
+  if (file_.def().keys[def_.key].duplicates) {
+    placed = seek_to(front);
+  } else {
+    placed = read_number(front);
+    if (placed) {
+      file_.set_at(def_.key);
+      cursor_ = 0;
+    }
+  }
+  if (!placed) {
+    rebuild_in_place();
+    return;
+  }
+  std::vector<Row> rows;
+  while (static_cast<int>(rows.size()) < def_.page_rows && read_previous() && in_range())
+    rows.push_back({file_.record_number(), render()});
+  if (rows.empty()) {
+    file_.clear();
+    bar_ = 1;
+    sync_bar();
+    return;
+  }
+  if (static_cast<int>(rows.size()) < def_.page_rows) {
+    build_first();  // fewer than a page precede: the previous page is the first
+    return;
+  }
+  std::reverse(rows.begin(), rows.end());
+  show(std::move(rows));
+}
+
+void BrowseTable::last_page() {
+  if (page_.empty()) return;
+  if (seek_to(page_.back()) && !(read_next() && in_range())) {
+    file_.clear();
+    bar_ = static_cast<int>(page_.size());  // the last record is on the page
+    sync_bar();
+    return;
+  }
+  build_last();
+}
+
+}  // namespace inv::ui

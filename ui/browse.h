@@ -1,0 +1,196 @@
+// The browse table: one page of a file in the order of one key, one record
+// per row, with a selection bar, an optional locator and keys to add,
+// change, delete and print. Every list of records in the program is a
+// BrowseDef (window, texts, key, rows, columns, locator, extra keys, form)
+// run by BrowseTable; the master tables, the invoice and receipt tables and
+// the pickers all use it.
+//
+// The table talks to its form only through the file's record buffer and
+// the caller's RecordAction (0 done or chosen, 1 add, 2 change, 3 delete,
+// 4 look-up). It holds no record between keys: the page memory keeps the
+// record numbers of the rows shown, and every action reads its record again
+// by number, so other stations' changes show whenever a page is rebuilt.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/record_manager.h"
+#include "ui/console.h"
+#include "ui/window.h"
+
+namespace inv::ui {
+
+// The values of RecordAction as the table sees them.
+enum : int16_t {
+  kActionDone = 0,
+  kActionAdd = 1,
+  kActionChange = 2,
+  kActionDelete = 3,
+  kActionLookup = 4,
+};
+
+struct BrowseText {
+  int row;
+  int col;
+  std::string text;
+};
+
+// One column of a row: a buffer field (or a slice of it) shown with a
+// picture at a window column.
+struct BrowseColumn {
+  int col;
+  Var var;
+  Picture picture;
+};
+
+struct BrowseLocator {
+  int row;  // where the typed text is shown (window coordinates)
+  int col;
+  int width;  // characters kept; further typed characters are ignored
+  // Puts the typed text (without trailing blanks) into the buffer's key
+  // fields, so that the table can position at the first record not less
+  // than it.
+  std::function<void(const std::string& text)> to_key;
+};
+
+// A key the table alerts beyond its own (F2 prints, F3 mailing labels...).
+// The table reads the record under the bar before calling it and rebuilds
+// the page from the record in the buffer afterwards.
+struct BrowseKey {
+  int key;
+  std::function<void()> call;
+};
+
+struct BrowseDef {
+  // The window: size, top-left corner on the screen (0 centres), colour.
+  int rows = 0, cols = 0, top = 0, left = 0;
+  uint8_t attr = 0x1F;
+  std::string help_id;
+  Frame frame = Frame::kSingle;
+  std::vector<int> separators;  // window rows with a separator line
+  std::vector<BrowseText> texts;
+
+  // The page: its first window row, the rows per page, the columns that
+  // scroll, and the bar's colour (0: the window colour inverted).
+  int page_row = 0;
+  int page_rows = 0;
+  int page_col = 0, page_width = 0;
+  uint8_t bar_attr = 0;
+  std::vector<BrowseColumn> columns;
+
+  // Field 1: the empty field that takes control when the operator backs
+  // out of the page with Esc.
+  int empty_row = 1, empty_col = 1;
+
+  KeyId key = 0;
+  std::optional<BrowseLocator> locator;
+  std::vector<BrowseKey> keys;
+  // The update form for one record, called with RecordAction 1, 2 or 3 and
+  // the record in the buffer; it sets RecordAction to 0 when it wrote.
+  // Null for a table without a form (a picker).
+  std::function<void()> form;
+
+  // For a table that shows part of a file (the lines of one invoice):
+  // `first` positions before the first record of the part (default: the
+  // start of the key), `last` after its last record (default: the end of
+  // the key), `in_range` tells whether the record in the buffer belongs to
+  // the part. All three or none.
+  std::function<void()> first;
+  std::function<void()> last;
+  std::function<bool()> in_range;
+};
+
+class BrowseTable {
+ public:
+  // `action` is the caller's RecordAction; its value now is the table's
+  // request (4 for a look-up starting at the key value in the buffer).
+  BrowseTable(Console& console, FileBase& file, int16_t& action, BrowseDef def);
+  ~BrowseTable();
+  BrowseTable(const BrowseTable&) = delete;
+  BrowseTable& operator=(const BrowseTable&) = delete;
+
+  // Opens the table and runs it until it returns. A look-up returns
+  // RecordAction 0 with the chosen record in the buffer, or 4 when left
+  // with Esc; a table left because the file stayed empty returns the value
+  // the add form left.
+  void run();
+
+  // The steps of run(), for tests and benchmarks that drive the table in
+  // pieces. open() shows the window and the first page (or the look-up's
+  // page); cycle() runs one accept and its action and returns false when
+  // the table is done; page_key() acts on one key that ended the page
+  // field, as the cycle does.
+  void open();
+  bool cycle();
+  void page_key(int key);
+
+  // The page memory (record numbers of the rows shown, top first), the bar
+  // row (1-based), and the locator text.
+  const std::vector<int64_t>& page() const { return page_; }
+  int bar() const { return window_ ? window_->bar() : bar_; }
+  const std::string& locator_text() const { return locator_text_; }
+  // How many records the table has read from the file so far (a one-row
+  // scroll reads one).
+  int64_t reads() const { return reads_; }
+
+ private:
+  struct Row {
+    int64_t recno;
+    std::string text;
+  };
+
+  bool in_range();
+  bool read_next();
+  bool read_previous();
+  bool read_number(int64_t recno);
+  std::string render();
+  void draw_row(int row, const std::string& text);
+  void blank_row(int row);
+  void draw_locator();
+  void sync_bar();
+  void shift_rows(int from, int count, int by);
+
+  void position_first();
+  void position_last();
+  void read_forward(int n, bool first_in_buffer, std::vector<Row>& out);
+  std::vector<Row> read_last_page();
+  void show(std::vector<Row> rows);
+  void build_from_position(bool first_in_buffer);
+  void build_first();
+  void build_last();
+  void build_at_key();
+  void build_around_place(int above);
+  void build_around(int64_t recno);
+  void rebuild_in_place();
+  bool seek_to(int64_t recno);
+
+  void locate(int key);
+  bool read_under_bar();
+  void call_form(int16_t request);
+  void scroll_down();
+  void scroll_up();
+  void page_down();
+  void page_up();
+  void last_page();
+
+  Console& console_;
+  FileBase& file_;
+  int16_t& action_;
+  BrowseDef def_;
+  int16_t saved_request_;
+  std::optional<Window> window_;
+  int page_field_ = 2;
+  std::vector<int64_t> page_;
+  int bar_ = 1;
+  int64_t wanted_ = 0;
+  int64_t cursor_ = 0;  // record the file's cursor sits on, 0 when unknown
+  std::string locator_text_;
+  int64_t reads_ = 0;
+  bool done_ = false;
+};
+
+}  // namespace inv::ui

@@ -1,0 +1,394 @@
+// The browse engine on a customer file: paging, scrolling, the locator,
+// look-ups, the empty-file cycle and records that vanish under the bar.
+#include "ui/browse.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/record_manager.h"
+#include "tests/support/tempdir.h"
+#include "ui/headless.h"
+
+namespace inv::ui {
+namespace {
+
+constexpr int kPageRows = 16;
+
+class BrowseTest : public ::testing::Test {
+ protected:
+  BrowseTest() {
+    EXPECT_EQ(file.create(), kOk);
+    EXPECT_EQ(file.open(), kOk);
+  }
+
+  int64_t Add(const std::string& code, const std::string& name = "") {
+    file.clear();
+    rec.CD = code;
+    rec.NAME = name.empty() ? "Name " + code : name;
+    EXPECT_TRUE(file.add()) << code;
+    return file.record_number();
+  }
+  // Customers C01 ... Cnn.
+  void AddNumbered(int n) {
+    for (int i = 1; i <= n; ++i) Add(Code(i));
+  }
+  static std::string Code(int i) { return (i < 10 ? "C0" : "C") + std::to_string(i); }
+
+  // A table of the customer file: a 20 x 40 window at the top left, the
+  // code and the name on each row, a 6-character locator.
+  BrowseDef Def() {
+    BrowseDef d;
+    d.rows = 20;
+    d.cols = 40;
+    d.top = 1;
+    d.left = 1;
+    d.attr = 0x1F;
+    d.texts = {{2, 3, "Locate:"}};
+    d.page_row = 3;
+    d.page_rows = kPageRows;
+    d.page_col = 2;
+    d.page_width = 38;
+    d.columns = {{3, Bind(rec.CD), Picture::Text(6)}, {11, Bind(rec.NAME), Picture::Text(20)}};
+    d.key = CST_KEY;
+    d.locator = BrowseLocator{2, 11, 6, [this](const std::string& t) { rec.CD = t; }};
+    d.form = [this] {
+      ++form_calls;
+      if (form) form();
+    };
+    return d;
+  }
+
+  // Runs cycles of the table with more keys until it ends (true) or the
+  // keys run out (false).
+  bool Drive(BrowseTable& t, std::string_view keys) {
+    backend.feed(keys);
+    try {
+      while (t.cycle()) {
+      }
+      return true;
+    } catch (const ProgramExit&) {
+      return false;
+    }
+  }
+
+  // The screen row of page row r as the headless console shows it.
+  std::string PageRow(int r) const { return backend.row(2 + r); }
+  // What a page row shows for customer `code` with its default name.
+  static std::string Shown(const std::string& code) {
+    std::string inside = " " + code;
+    inside.resize(9, ' ');
+    return Framed(inside + "Name " + code);
+  }
+  static std::string Framed(std::string inside) {
+    inside.resize(38, ' ');
+    return "\xE2\x94\x82" + inside + "\xE2\x94\x82" + std::string(40, ' ');
+  }
+  static std::string Blank() { return Framed(""); }
+  std::vector<std::string> Codes(const BrowseTable& t) {
+    std::vector<std::string> codes;
+    for (int64_t n : t.page()) {
+      EXPECT_TRUE(file.get_number(n));
+      codes.push_back(rec.CD.str());
+    }
+    return codes;
+  }
+  static std::vector<std::string> Range(int from, int to) {
+    std::vector<std::string> v;
+    for (int i = from; i <= to; ++i) v.push_back(Code(i));
+    return v;
+  }
+
+  invtest::TempDir dir;
+  Database db{dir.path()};
+  CSTRecord rec;
+  RecordFile<CSTRecord> file{db, rec};
+  HeadlessBackend backend;
+  Console console{backend};
+  int16_t action = 0;
+  std::function<void()> form;
+  int form_calls = 0;
+};
+
+TEST_F(BrowseTest, FiveRecordPageFillsFiveRowsAndPagingKeysStopOnTheFifth) {
+  AddNumbered(5);
+  BrowseTable t(console, file, action, Def());
+  t.open();
+  EXPECT_FALSE(Drive(t, "{PgDn}"));
+  for (int r = 1; r <= 5; ++r) EXPECT_EQ(PageRow(r), Shown(Code(r))) << r;
+  for (int r = 6; r <= kPageRows; ++r) EXPECT_EQ(PageRow(r), Blank()) << r;
+  EXPECT_EQ(t.bar(), 5);
+  EXPECT_FALSE(Drive(t, "{Ctrl-PgUp}"));
+  EXPECT_EQ(t.bar(), 1);
+  EXPECT_FALSE(Drive(t, "{Ctrl-PgDn}"));
+  EXPECT_EQ(t.bar(), 5);
+  EXPECT_FALSE(Drive(t, "{Down}{Down}"));
+  EXPECT_EQ(t.bar(), 5);
+  EXPECT_EQ(Codes(t), Range(1, 5));
+}
+
+TEST_F(BrowseTest, PageKeysFollowThePageRule) {
+  AddNumbered(40);
+  BrowseTable t(console, file, action, Def());
+  t.open();
+  EXPECT_EQ(Codes(t), Range(1, 16));
+  struct Step {
+    const char* keys;
+    int first, last, bar;
+  } steps[] = {
+      {"{Down}{Down}{PgDn}", 17, 32, 3},  // the bar keeps its row
+      {"{PgDn}", 25, 40, 3},              // fewer than a page follow: the last page
+      {"{PgDn}", 25, 40, 16},             // the last record is on the page
+      {"{PgUp}", 9, 24, 16},              // the 16 records before the first shown
+      {"{PgUp}", 1, 16, 16},              // fewer than a page precede: the first page
+      {"{PgUp}", 1, 16, 1},               // the first record is on the page
+      {"{Ctrl-PgDn}", 25, 40, 16},
+      {"{Ctrl-PgUp}", 1, 16, 1},
+  };
+  for (const Step& s : steps) {
+    EXPECT_FALSE(Drive(t, s.keys));
+    EXPECT_EQ(Codes(t), Range(s.first, s.last)) << s.keys;
+    EXPECT_EQ(t.bar(), s.bar) << s.keys;
+  }
+  EXPECT_EQ(PageRow(1), Shown("C01"));
+  EXPECT_EQ(PageRow(16), Shown("C16"));
+}
+
+TEST_F(BrowseTest, OneRowScrollReadsOneRecordAndShiftsTheRows) {
+  AddNumbered(40);
+  BrowseTable t(console, file, action, Def());
+  t.open();
+  std::string downs;
+  for (int i = 1; i < kPageRows; ++i) downs += "{Down}";
+  EXPECT_FALSE(Drive(t, downs));  // the bar moves within the page
+  EXPECT_EQ(t.bar(), kPageRows);
+
+  int64_t before = t.reads();
+  EXPECT_FALSE(Drive(t, "{Down}"));
+  EXPECT_EQ(t.reads() - before, 1);
+  EXPECT_EQ(Codes(t), Range(2, 17));
+  EXPECT_EQ(t.bar(), kPageRows);
+  for (int r = 1; r <= kPageRows; ++r) EXPECT_EQ(PageRow(r), Shown(Code(r + 1))) << r;
+
+  before = t.reads();
+  EXPECT_FALSE(Drive(t, "{Down}"));
+  EXPECT_EQ(t.reads() - before, 1);
+  EXPECT_EQ(Codes(t), Range(3, 18));
+
+  std::string ups;
+  for (int i = 1; i < kPageRows; ++i) ups += "{Up}";
+  EXPECT_FALSE(Drive(t, ups + "{Up}{Up}"));
+  EXPECT_EQ(Codes(t), Range(1, 16));
+  EXPECT_EQ(t.bar(), 1);
+  for (int r = 1; r <= kPageRows; ++r) EXPECT_EQ(PageRow(r), Shown(Code(r))) << r;
+
+  EXPECT_FALSE(Drive(t, "{Up}"));  // nothing precedes: the page stays
+  EXPECT_EQ(Codes(t), Range(1, 16));
+}
+
+TEST_F(BrowseTest, LocatorSearchesOnceTypingIsDoneAndKeepsItsWidth) {
+  AddNumbered(40);
+  BrowseTable t(console, file, action, Def());
+  t.open();
+
+  // Both characters are waiting: only the second one searches.
+  int64_t before = t.reads();
+  EXPECT_FALSE(Drive(t, "c2"));
+  int64_t fast = t.reads() - before;
+  EXPECT_EQ(t.locator_text(), "c2");
+  EXPECT_EQ(Codes(t), Range(20, 35));
+  EXPECT_EQ(t.bar(), 1);
+
+  EXPECT_TRUE(Drive(t, "{Esc}"));
+  BrowseTable t2(console, file, action, Def());
+  t2.open();
+  before = t2.reads();
+  EXPECT_FALSE(Drive(t2, "c{dump}2"));  // a pause between them: two searches
+  EXPECT_GT(t2.reads() - before, fast);
+  EXPECT_EQ(Codes(t2), Range(20, 35));
+
+  // A seventh character is ignored; the text is shown as typed.
+  EXPECT_FALSE(Drive(t2, "{Backspace}{Backspace}C12345X"));
+  EXPECT_EQ(t2.locator_text(), "C12345");
+  EXPECT_EQ(backend.row(2), Framed(" Locate: C12345"));
+
+  // Beyond the last customer: the last page, the bar on the last one.
+  EXPECT_FALSE(Drive(t2, "{Left}Z"));
+  EXPECT_EQ(t2.locator_text(), "Z");
+  EXPECT_EQ(Codes(t2), Range(25, 40));
+  EXPECT_EQ(t2.bar(), kPageRows);
+
+  // Backspace to an empty locator leaves the page where it is.
+  EXPECT_FALSE(Drive(t2, "{Backspace}"));
+  EXPECT_EQ(t2.locator_text(), "");
+  EXPECT_EQ(Codes(t2), Range(25, 40));
+  EXPECT_EQ(t2.bar(), kPageRows);
+}
+
+TEST_F(BrowseTest, LookUpStartsAtTheGivenCodeAndReturnsTheChosenRecord) {
+  AddNumbered(40);
+  struct Case {
+    const char* start;
+    const char* keys;
+    int first;        // first code on the page
+    const char* bar;  // code under the bar when the table opens
+    int16_t action;   // RecordAction afterwards
+    const char* chosen;
+  } cases[] = {
+      {"C2", "{Enter}", 20, "C20", 0, "C20"},
+      {"c3", "{Down}{Enter}", 25, "C30", 0, "C31"},  // fewer follow: the last page
+      {"C2", "{Esc}", 20, "C20", 4, nullptr},
+      {"C2", "{Ctrl-Esc}", 20, "C20", 4, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start + std::string(" ") + c.keys);
+    rec = CSTRecord();
+    rec.CD = c.start;
+    action = 4;
+    BrowseTable t(console, file, action, Def());
+    t.open();
+    EXPECT_EQ(rec.CD.str(), c.bar);  // the wanted record is read back
+    EXPECT_EQ(Codes(t).front(), Code(c.first));
+    EXPECT_TRUE(Drive(t, c.keys));
+    EXPECT_EQ(action, c.action);
+    if (c.chosen) {
+      EXPECT_EQ(rec.CD.str(), c.chosen);
+      EXPECT_EQ(rec.NAME.str(), std::string("Name ") + c.chosen);
+    }
+  }
+  EXPECT_EQ(form_calls, 0);
+}
+
+TEST_F(BrowseTest, CtrlEnterInALookUpOpensTheChangeForm) {
+  AddNumbered(3);
+  int16_t seen = -1;
+  form = [&] { seen = action; };
+  rec.CD = "C02";
+  action = 4;
+  BrowseTable t(console, file, action, Def());
+  t.open();
+  EXPECT_FALSE(Drive(t, "{Ctrl-Enter}"));
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(form_calls, 1);
+  EXPECT_TRUE(Drive(t, "{Esc}"));
+  EXPECT_EQ(action, 4);
+}
+
+TEST_F(BrowseTest, EmptyFileOpensTheAddFormAndLeavesWhenNothingWasAdded) {
+  form = [] {};  // abandoned: RecordAction stays 1
+  BrowseTable t(console, file, action, Def());
+  t.run();
+  EXPECT_EQ(form_calls, 1);
+  EXPECT_EQ(action, 1);
+}
+
+TEST_F(BrowseTest, EmptyFileCycleGoesOnOnceARecordIsAdded) {
+  form = [&] {
+    EXPECT_EQ(action, 1);
+    EXPECT_TRUE(rec.CD.blank());
+    Add("NEW");
+    action = 0;
+  };
+  BrowseTable t(console, file, action, Def());
+  t.open();
+  EXPECT_FALSE(Drive(t, ""));
+  EXPECT_EQ(form_calls, 1);
+  EXPECT_EQ(Codes(t), std::vector<std::string>{"NEW"});
+  EXPECT_EQ(PageRow(1), Shown("NEW"));
+  EXPECT_TRUE(Drive(t, "{Esc}"));
+  EXPECT_EQ(action, 0);
+}
+
+TEST_F(BrowseTest, AddChangeAndDeleteRebuildThePageAroundTheRecord) {
+  AddNumbered(60);
+  BrowseTable t(console, file, action, Def());
+  t.open();
+  EXPECT_FALSE(Drive(t, "{PgDn}{Down}{Down}"));  // C17 ... C32, bar on C19
+  EXPECT_EQ(t.bar(), 3);
+
+  // Ins: the new record under the bar, the bar on its row.
+  form = [&] {
+    Add("C195");
+    action = 0;
+  };
+  EXPECT_FALSE(Drive(t, "{Ins}"));
+  EXPECT_EQ(Codes(t)[2], "C195");
+  EXPECT_EQ(t.bar(), 3);
+  EXPECT_EQ(Codes(t).front(), "C18");
+
+  // Enter: the form changes the record's code; the bar follows it.
+  form = [&] {
+    EXPECT_EQ(action, 2);
+    EXPECT_EQ(rec.CD.str(), "C195");
+    rec.CD = "C333";
+    EXPECT_TRUE(file.change());
+    action = 0;
+  };
+  EXPECT_FALSE(Drive(t, "{Enter}"));
+  EXPECT_EQ(Codes(t)[2], "C333");
+  EXPECT_EQ(t.bar(), 3);
+
+  // Del: the rows above stay, the bar stays on its row, on the next record.
+  form = [&] {
+    EXPECT_EQ(action, 3);
+    EXPECT_TRUE(file.remove());
+    action = 0;
+  };
+  EXPECT_FALSE(Drive(t, "{Del}"));
+  std::vector<std::string> codes = Codes(t);
+  EXPECT_EQ(codes[0], "C32");
+  EXPECT_EQ(codes[2], "C34");
+  EXPECT_EQ(t.bar(), 3);
+
+  // An abandoned form leaves the page as it was.
+  form = [] {};
+  EXPECT_FALSE(Drive(t, "{Del}"));
+  EXPECT_EQ(Codes(t), codes);
+}
+
+TEST_F(BrowseTest, DeletingTheOnlyRecordGoesBackToTheAddForm) {
+  Add("ONLY");
+  form = [&] {
+    if (action == 3) {
+      EXPECT_TRUE(file.remove());
+      action = 0;
+    }  // the add form that follows is abandoned
+  };
+  BrowseTable t(console, file, action, Def());
+  t.open();
+  EXPECT_TRUE(Drive(t, "{Del}"));
+  EXPECT_EQ(form_calls, 2);
+  EXPECT_EQ(action, 1);
+}
+
+TEST_F(BrowseTest, RecordDeletedByAnotherStationRebuildsThePage) {
+  AddNumbered(20);
+  Database other_db(dir.path());
+  CSTRecord other_rec;
+  RecordFile<CSTRecord> other(other_db, other_rec);
+  ASSERT_EQ(other.open(), kOk);
+
+  BrowseTable t(console, file, action, Def());
+  t.open();
+  EXPECT_FALSE(Drive(t, "{Down}"));
+  ASSERT_TRUE(other.get_number(t.page()[1]));
+  ASSERT_TRUE(other.remove());
+
+  EXPECT_FALSE(Drive(t, "{Enter}"));
+  EXPECT_EQ(form_calls, 0);
+  std::vector<std::string> codes = Codes(t);
+  EXPECT_EQ(codes[0], "C01");
+  EXPECT_EQ(codes[1], "C03");
+  EXPECT_EQ(PageRow(2), Shown("C03"));
+  EXPECT_EQ(PageRow(16), Shown("C17"));
+
+  // The same for the last row when scrolling.
+  EXPECT_FALSE(Drive(t, "{Ctrl-PgDn}"));
+  ASSERT_TRUE(other.get_number(t.page().back()));
+  ASSERT_TRUE(other.remove());
+  EXPECT_FALSE(Drive(t, "{Down}"));
+  EXPECT_EQ(Codes(t).back(), "C19");
+}
+
+}  // namespace
+}  // namespace inv::ui
