@@ -337,6 +337,16 @@ struct FileOps {
     return kOk;
   }
 
+  // Check() and a key of this file (or record-number order) to walk.
+  static int CheckCursor(FileBase& f) {
+    int rc = Check(f);
+    KeyId k = f.state_->key;
+    if (rc == kOk && k != kRecordNumberOrder &&
+        (k < 0 || static_cast<size_t>(k) >= f.def_.keys.size()))
+      rc = kInvalidData;
+    return rc;
+  }
+
   static const std::vector<Value>& BufferRow(FileBase& f) {
     auto& st = *f.state_;
     for (size_t i = 0; i < st.stored.size(); ++i)
@@ -423,7 +433,7 @@ struct FileOps {
   static bool Step(FileBase& f, bool forward) {
     auto& st = *f.state_;
     Database& db = f.db_;
-    int rc = Check(f);
+    int rc = CheckCursor(f);
     if (rc != kOk) return db.set_error(rc), false;
     if ((forward && st.pos == Pos::kPastEnd) || (!forward && st.pos == Pos::kBeforeStart))
       return db.set_error(kRecordNotAvailable), false;
@@ -530,15 +540,19 @@ int FileBase::quick_check() {
 void FileBase::set(KeyId key) {
   state_->key = key;
   state_->pos = Pos::kBoundary;
-  db_.set_error(FileOps::Check(*this));
+  db_.set_error(FileOps::CheckCursor(*this));
 }
 
 void FileBase::set_at(KeyId key) {
   state_->key = key;
-  state_->pivot.keys = FileOps::BufferKeys(*this, key);
-  state_->pivot.recno = 0;  // before every record with these key values
-  state_->pos = Pos::kAt;
-  db_.set_error(FileOps::Check(*this));
+  state_->pos = Pos::kBoundary;
+  int rc = key == kRecordNumberOrder ? kInvalidData : FileOps::CheckCursor(*this);
+  if (rc == kOk) {
+    state_->pivot.keys = FileOps::BufferKeys(*this, key);
+    state_->pivot.recno = 0;  // before every record with these key values
+    state_->pos = Pos::kAt;
+  }
+  db_.set_error(rc);
 }
 
 void FileBase::set_by_number() {
@@ -552,7 +566,7 @@ bool FileBase::previous() { return FileOps::Step(*this, false); }
 
 int FileBase::skip(int n) {
   auto& st = *state_;
-  int rc = FileOps::Check(*this);
+  int rc = FileOps::CheckCursor(*this);
   if (rc != kOk) return db_.set_error(rc), 0;
   if (n == 0) return db_.set_error(kOk), 0;
   const bool forward = n > 0;
@@ -581,7 +595,7 @@ int FileBase::skip(int n) {
 
 bool FileBase::at_end() {
   auto& st = *state_;
-  int rc = FileOps::Check(*this);
+  int rc = FileOps::CheckCursor(*this);
   if (rc != kOk) return db_.set_error(rc), true;
   if (st.pos == Pos::kPastEnd) return db_.set_error(kOk), true;
   const KeyPosition* from = st.pos == Pos::kAt ? &st.pivot : nullptr;
@@ -592,7 +606,7 @@ bool FileBase::at_end() {
 
 bool FileBase::at_start() {
   auto& st = *state_;
-  int rc = FileOps::Check(*this);
+  int rc = FileOps::CheckCursor(*this);
   if (rc != kOk) return db_.set_error(rc), true;
   if (st.pos == Pos::kBeforeStart) return db_.set_error(kOk), true;
   const KeyPosition* from = st.pos == Pos::kAt ? &st.pivot : nullptr;

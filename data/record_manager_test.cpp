@@ -303,6 +303,20 @@ TEST_F(RecordManagerTest, SingleRecordFileByNumber) {
   EXPECT_FALSE(f.next());
 }
 
+TEST_F(RecordManagerTest, KeyThatTheFileDoesNotHaveIsInvalidData) {
+  AddCustomers({"A"});
+  cst.set(7);
+  EXPECT_EQ(db.last_error(), kInvalidData);
+  EXPECT_FALSE(cst.next());
+  EXPECT_EQ(db.last_error(), kInvalidData);
+  cst.set_at(-5);
+  EXPECT_EQ(db.last_error(), kInvalidData);
+  EXPECT_FALSE(cst.get(2));
+  EXPECT_EQ(db.last_error(), kInvalidData);
+  cst.set_by_number();
+  EXPECT_TRUE(cst.next());
+}
+
 TEST_F(RecordManagerTest, OperationsOnClosedFileFail) {
   cst.close();
   EXPECT_FALSE(cst.next());
