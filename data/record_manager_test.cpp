@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,19 @@ TEST(DatabaseTest, MissingDirectoryIsPathNotFound) {
   CSTRecord buf;
   RecordFile<CSTRecord> f(db, buf);
   EXPECT_EQ(f.open(), kPathNotFound);
+}
+
+TEST(DatabaseTest, FileThatIsNotADatabaseIsInvalidData) {
+  invtest::TempDir dir;
+  {
+    std::ofstream out(dir.path() / "invoice.db");
+    out << std::string(4096, 'x');
+  }
+  Database db(dir.path());
+  EXPECT_FALSE(db.ok());
+  EXPECT_EQ(db.last_error(), kInvalidData);
+  Transaction t = db.transaction();
+  EXPECT_FALSE(t.active());
 }
 
 TEST(DatabaseTest, NetworkFileSystemTypesAreRecognised) {

@@ -1,5 +1,6 @@
 #include "data/sqlite_storage.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "data/record_manager.h"
@@ -161,6 +162,8 @@ int SqliteStorage::open(const std::filesystem::path& dir) {
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     int code = fail(rc);
+    int err = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
+    if (err == EACCES || err == EPERM || err == EROFS) code = kAccessDenied;
     sqlite3_close_v2(db_);
     db_ = nullptr;
     return code;
@@ -174,6 +177,10 @@ int SqliteStorage::open(const std::filesystem::path& dir) {
   // 64 MB of page cache: large loads and long key walks stay in memory.
   if (code == kOk) code = exec("PRAGMA cache_size=-65536");
   if (code == kOk) code = exec("SELECT count(*) FROM sqlite_master");
+  if (code == kFileNotFound) {
+    int err = sqlite3_system_errno(db_);
+    if (err == EACCES || err == EPERM || err == EROFS) code = kAccessDenied;
+  }
   return code;
 }
 
