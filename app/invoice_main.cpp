@@ -1,2 +1,167 @@
-// Placeholder until the start-up procedure lands.
-int main() { return 0; }
+// The `invoice` program: reads the command line, checks the data directory,
+// picks the console's backend (the terminal, or the headless backend of a
+// key script) and runs the start-up procedure INVOICE.
+//
+// BackUp Restore ends the session by throwing BackupHandOver; everything is
+// closed by then (screens, data files, the terminal put back) and the
+// backup program is started in this process's place. Should that still
+// fail, a new session starts and shows why, so the operator loses nothing.
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/main_menu.h"
+#include "app/startup.h"
+#include "app/station.h"
+#include "data/record_manager.h"
+#include "ui/console.h"
+#include "ui/headless.h"
+#include "ui/terminal.h"
+
+#ifndef INVOICE_VERSION
+#define INVOICE_VERSION "unknown"
+#endif
+
+namespace {
+
+using inv::ProgramOptions;
+
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+
+// Why a data directory cannot hold the database, or "" when it can.
+std::string DataDirectoryProblem(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec))
+    return "the data directory " + dir.string() + " does not exist";
+  inv::Database probe(dir);
+  if (probe.ok()) return "";
+  if (probe.open_error() == inv::kNetworkFileSystem)
+    return "the data directory " + dir.string() +
+           " is on a network file system (NFS, SMB); the database must be on a local disk";
+  return "cannot open the database in " + dir.string() + ": " + inv::ErrorText(probe.open_error());
+}
+
+int RunCheck(const ProgramOptions& o) {
+  std::error_code ec;
+  if (!std::filesystem::exists(o.data_dir / "invoice.db", ec)) {
+    std::cerr << "invoice: there is no database (invoice.db) in " << o.data_dir.string() << "\n";
+    return kFailure;
+  }
+  std::string problem = DataDirectoryProblem(o.data_dir);
+  if (!problem.empty()) {
+    std::cerr << "invoice: " << problem << "\n";
+    return kFailure;
+  }
+  inv::Database db(o.data_dir);
+  std::string report = db.check_all();
+  if (report.empty()) {
+    std::cout << "invoice.db: no damage found\n";
+    return 0;
+  }
+  std::cout << "invoice.db is damaged:\n" << report;
+  if (report.back() != '\n') std::cout << "\n";
+  return kFailure;
+}
+
+bool ReadScript(const std::string& file, std::string* script, std::string* why) {
+  std::ostringstream text;
+  if (file == "-") {
+    text << std::cin.rdbuf();
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      *why = "cannot read the key script " + file;
+      return false;
+    }
+    text << in.rdbuf();
+  }
+  *script = text.str();
+  return true;
+}
+
+// One session after another: a new one only when the backup hand-over
+// failed after the old one had been closed.
+int RunSessions(const ProgramOptions& o, inv::ui::HeadlessBackend* headless) {
+  inv::MenuSetup menu = inv::StandardMenu(o.backup_program);
+  for (;;) {
+    std::optional<inv::BackupHandOver> handover;
+    try {
+      std::unique_ptr<inv::ui::TerminalBackend> terminal;
+      if (headless == nullptr) terminal = std::make_unique<inv::ui::TerminalBackend>();
+      inv::ui::Backend& backend =
+          headless != nullptr ? static_cast<inv::ui::Backend&>(*headless) : *terminal;
+      inv::ui::Console console(backend);
+      if (o.today) console.fix_today(*o.today);
+      if (o.now) console.fix_now(*o.now);
+      inv::Station st(o.data_dir, console);
+      try {
+        inv::INVOICE(st, menu);
+        return 0;
+      } catch (const inv::BackupHandOver& h) {
+        handover = h;
+      }
+    } catch (const inv::ui::ProgramExit& e) {
+      return e.status;
+    }
+    // Screens, files and the terminal are closed here.
+    menu.notice = inv::StartBackupProgram(*handover);
+    menu.first_choice = inv::kBackupItem;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  inv::ParsedCommandLine parsed =
+      inv::ParseCommandLine(args, std::getenv("INVOICE_BACKUP_PROGRAM"));
+  if (!parsed.error.empty()) {
+    std::cerr << "invoice: " << parsed.error << "\nTry 'invoice --help' for the options.\n";
+    return kUsage;
+  }
+  const ProgramOptions& o = parsed.options;
+  if (o.help) {
+    std::cout << inv::HelpText();
+    return 0;
+  }
+  if (o.version) {
+    std::cout << "invoice " << INVOICE_VERSION << "\n";
+    return 0;
+  }
+  try {
+    if (o.check) return RunCheck(o);
+
+    std::unique_ptr<inv::ui::HeadlessBackend> headless;
+    if (o.keys_file) {
+      std::string script, why;
+      if (!ReadScript(*o.keys_file, &script, &why)) {
+        std::cerr << "invoice: " << why << "\n";
+        return kUsage;
+      }
+      headless = std::make_unique<inv::ui::HeadlessBackend>(&std::cout, o.attributes);
+      try {
+        headless->feed(script);
+      } catch (const std::invalid_argument& e) {
+        std::cerr << "invoice: " << *o.keys_file << ": " << e.what() << "\n";
+        return kUsage;
+      }
+    }
+    std::string problem = DataDirectoryProblem(o.data_dir);
+    if (!problem.empty()) {
+      std::cerr << "invoice: " << problem << "\n";
+      return kFailure;
+    }
+    return RunSessions(o, headless.get());
+  } catch (const std::exception& e) {
+    // The terminal is back to normal here: the session's objects are gone.
+    std::cerr << "invoice: " << e.what() << "\n";
+    return kFailure;
+  }
+}

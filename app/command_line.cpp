@@ -1,0 +1,152 @@
+// Options of the `invoice` program.
+#include "app/command_line.h"
+
+#include <cctype>
+#include <string_view>
+
+namespace inv {
+
+namespace {
+
+// "--name=value" or "--name value": the value, or nullopt when it is missing.
+// `i` moves past a value taken from the next argument.
+std::optional<std::string> TakeValue(const std::vector<std::string>& args, size_t& i,
+                                     std::string_view name, const std::string& arg) {
+  if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=')
+    return arg.substr(name.size() + 1);
+  if (i + 1 >= args.size()) return std::nullopt;
+  return args[++i];
+}
+
+bool OptionIs(const std::string& arg, std::string_view name) {
+  return arg == name || (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+                         arg[name.size()] == '=');
+}
+
+}  // namespace
+
+std::optional<int> ParseClock(const std::string& text) {
+  size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon > 2 || text.size() != colon + 3)
+    return std::nullopt;
+  for (size_t k = 0; k < text.size(); ++k)
+    if (k != colon && !std::isdigit(static_cast<unsigned char>(text[k]))) return std::nullopt;
+  int hour = std::stoi(text.substr(0, colon));
+  int minute = std::stoi(text.substr(colon + 1));
+  if (hour > 23 || minute > 59) return std::nullopt;
+  return hour * 60 + minute;
+}
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* backup_env) {
+  ParsedCommandLine out;
+  ProgramOptions& o = out.options;
+  if (backup_env != nullptr && *backup_env != '\0') o.backup_program = backup_env;
+  std::optional<std::string> data;
+  auto fail = [&out](std::string message) {
+    out.error = std::move(message);
+    return out;
+  };
+
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "--attributes") {
+      o.attributes = true;
+    } else if (arg == "--check") {
+      o.check = true;
+    } else if (OptionIs(arg, "--data")) {
+      data = TakeValue(args, i, "--data", arg);
+      if (!data || data->empty()) return fail("--data needs a directory");
+    } else if (OptionIs(arg, "--keys")) {
+      o.keys_file = TakeValue(args, i, "--keys", arg);
+      if (!o.keys_file || o.keys_file->empty())
+        return fail("--keys needs a file (- for standard input)");
+    } else if (OptionIs(arg, "--today")) {
+      std::optional<std::string> v = TakeValue(args, i, "--today", arg);
+      if (!v) return fail("--today needs a date (mm/dd/yy)");
+      std::optional<Date> d = ParseDate(*v);
+      if (!d || d->empty()) return fail("--today: \"" + *v + "\" is not a date (mm/dd/yy)");
+      o.today = *d;
+    } else if (OptionIs(arg, "--now")) {
+      std::optional<std::string> v = TakeValue(args, i, "--now", arg);
+      if (!v) return fail("--now needs a time of day (hh:mm)");
+      o.now = ParseClock(*v);
+      if (!o.now) return fail("--now: \"" + *v + "\" is not a time of day (hh:mm, 00:00 to 23:59)");
+    } else if (OptionIs(arg, "--backup-program")) {
+      std::optional<std::string> v = TakeValue(args, i, "--backup-program", arg);
+      if (!v || v->empty()) return fail("--backup-program needs a program name or path");
+      o.backup_program = *v;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return fail("unknown option " + arg);
+    } else {
+      return fail("unexpected argument \"" + arg + "\"");
+    }
+  }
+  if (o.attributes && !o.keys_file) return fail("--attributes works only with --keys");
+
+  std::error_code ec;
+  std::filesystem::path dir =
+      data ? std::filesystem::path(*data) : std::filesystem::current_path(ec);
+  if (ec) return fail("cannot find the working directory: " + ec.message());
+  o.data_dir = std::filesystem::absolute(dir, ec).lexically_normal();
+  if (ec) return fail("--data: " + ec.message());
+  return out;
+}
+
+std::string HelpText() {
+  return R"(Usage: invoice [OPTION]...
+Torven Invoice: invoices, receipts, sales returns and their reports, in a
+25 x 80 text console. The data lives in invoice.db in the data directory;
+several stations (operators on this host) may work on it at once.
+
+Options:
+  --data DIR            the data directory, where invoice.db lives (default:
+                        the working directory); it must be on a local disk
+  --keys FILE           run without a terminal, reading the keys from FILE
+                        (- for standard input); see "Key scripts" below
+  --attributes          with --keys: each snapshot also shows the colour of
+                        every cell
+  --today MM/DD/YY      take this date as today
+  --now HH:MM           take this time of day as the time (24-hour clock)
+  --backup-program PROG the backup and restore program that "BackUp Restore"
+                        hands over to (default: $INVOICE_BACKUP_PROGRAM, else
+                        revezaru, looked up on the PATH)
+  --check               check the whole database for damage, print the
+                        result and exit (status 0 sound, 1 damaged)
+  --help                show this help and exit
+  --version             show the version and exit
+
+Key scripts (--keys FILE):
+  Characters are typed as they stand; line breaks are ignored. Named keys
+  go in braces: {Enter} {Esc} {Ctrl-Enter} {Ctrl-Esc} {F1} ... {F10} {Ins}
+  {Del} {Up} {Down} {Left} {Right} {PgUp} {PgDn} {Ctrl-PgUp} {Ctrl-PgDn}
+  {Home} {End} {Backspace} {Tab} {Ctrl-A} ... {Ctrl-Z}; {{ types a brace.
+  {dump} writes the screen to standard output: a line "--- beeps N", then
+  25 lines of 80 characters (UTF-8), and with --attributes 25 lines of 160
+  hexadecimal digits, the colour byte of every cell. When the script runs
+  out the program ends and exits with status 0.
+
+Keys on a terminal:
+  Arrows, Enter, Esc, Ins, Del, PgUp, PgDn, F1 (help) to F5 as marked on the
+  screens. Where the terminal cannot send a key of its own, use:
+    Ctrl-Enter   Ctrl-J
+    Ctrl-Esc     Ctrl-X
+    Ctrl-PgUp    Ctrl-U
+    Ctrl-PgDn    Ctrl-D
+  Ctrl-L draws the screen again. A lone Esc counts once no further byte
+  follows within 50 ms (ESCDELAY, in milliseconds, changes that).
+
+Environment:
+  INVOICE_HELP            the help file (default: INVOICE.HLP beside the program)
+  INVOICE_BACKUP_PROGRAM  the backup and restore program (see --backup-program)
+  ESCDELAY                the Esc delay in milliseconds
+
+Exit status: 0 after a confirmed exit or the end of a key script, 1 when the
+program stopped on an error, 2 for a bad command line.
+)";
+}
+
+}  // namespace inv

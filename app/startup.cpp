@@ -1,0 +1,145 @@
+// Start-up: the wait window, the data files, the routing configuration.
+#include "app/startup.h"
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "ui/window.h"
+
+namespace inv {
+
+namespace {
+
+constexpr uint8_t kPlainColour = 0x07;    // light grey on black
+constexpr uint8_t kReverseColour = 0x70;  // black on light grey
+constexpr int kMessageRow = 25;
+
+// Runs the stop window for good: Enter shows it again, so the program
+// cannot go past a routing file it could not open. Esc there ends the
+// program (ui::ProgramExit).
+[[noreturn]] void StopHere(ui::Console& console, const std::string& message) {
+  for (;;) ui::StopWindow(console, message);
+}
+
+// An application file: created empty when it does not exist. Other errors
+// are left for the first operation on the file to report.
+void OpenApplicationFile(FileBase& file) {
+  if (file.open() == kFileNotFound) {
+    file.create();
+    file.close();
+    file.open();
+  }
+}
+
+// A routing file: open() checks small files only, so the check is made
+// here whatever the size; damaged keys are rebuilt with a message on the
+// bottom row, a missing file is created, any other failure stops.
+void OpenRoutingFile(ui::Console& console, FileBase& file, std::string_view rebuild_message,
+                     std::string_view prefix) {
+  int rc = file.open();
+  if (rc == kOk) rc = file.quick_check();
+  if (rc == kOk) return;
+  if (rc == kKeyFileMustBeRebuilt) {
+    console.set_colour(kReverseColour);
+    console.put(kMessageRow, 1, ui::Centre(rebuild_message, ui::kCols), kReverseColour);
+    console.refresh();
+    file.close();
+    rc = file.rebuild_keys();
+    file.close();
+    if (rc == kOk) rc = file.open();
+    if (rc == kOk) rc = file.quick_check();
+    console.set_colour(kPlainColour);
+    console.blank(kMessageRow, 1, kMessageRow, ui::kCols, kPlainColour);
+    console.refresh();
+  } else if (rc == kFileNotFound) {
+    file.create();
+    file.close();
+    rc = file.open();
+  }
+  if (rc != kOk) StopHere(console, std::string(prefix) + ErrorText(rc));
+}
+
+// Record 1 of the routing configuration, added blank when it is missing;
+// the slot named by CFG:LASTPNTR gives the current printer and port.
+void ReadConfiguration(Station& st) {
+  if (!st.QV5CNFG.get_number(1)) {
+    int err = st.db.last_error();
+    if (err != kRecordNotFound) StopHere(st.console, "QV5CNFG: " + ErrorText(err));
+    st.QV5CNFG.clear();
+    if (!st.QV5CNFG.add()) StopHere(st.console, "QV5CNFG: " + st.db.error_text());
+    if (st.QV5CNFG.record_number() != 1) {
+      // Other records are there but not record 1, so the blank one got
+      // another number. It is taken out again rather than left to pile up
+      // at every start; the printer stays unset.
+      st.QV5CNFG.remove();
+      st.QV5CNFG.clear();
+    } else if (!st.QV5CNFG.get_number(1)) {
+      StopHere(st.console, "QV5CNFG: " + st.db.error_text());
+    }
+    st.CurrentPrinter = "";
+    st.CurrentPort = "";
+    return;
+  }
+  const CFGRecord& cfg = st.CFG;
+  std::string slot = cfg.LASTPNTR.str();
+  if (slot == "A") {
+    st.CurrentPrinter = cfg.PNTRA.str();
+    st.CurrentPort = cfg.PORTA.str();
+  } else if (slot == "B") {
+    st.CurrentPrinter = cfg.PNTRB.str();
+    st.CurrentPort = cfg.PORTB.str();
+  } else if (slot == "C") {
+    st.CurrentPrinter = cfg.PNTRC.str();
+    st.CurrentPort = cfg.PORTC.str();
+  } else {
+    st.CurrentPrinter = cfg.PNTRD.str();
+    st.CurrentPort = cfg.PORTD.str();
+  }
+}
+
+}  // namespace
+
+std::filesystem::path HelpFilePath() {
+  const char* env = std::getenv("INVOICE_HELP");
+  if (env != nullptr && *env != '\0') return env;
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "INVOICE.HLP";
+  return exe.parent_path() / "INVOICE.HLP";
+}
+
+void INVOICE(Station& st, const MenuSetup& menu) {
+  ui::Console& console = st.console;
+  st.ReportFileName = "device.prn";
+
+  uint8_t screens_colour = console.colour();
+  console.set_colour(kPlainColour);
+  console.blank(1, 1, ui::kRows, ui::kCols, kPlainColour);
+  console.set_colour(screens_colour);
+
+  {
+    ui::Window wait(console, 3, 39, 5, 22, 0x1B);
+    wait.frame(ui::Frame::kSingle);
+    wait.paint(2, 4, 2, 37, 0x31);
+    wait.text(2, 7, "Wait... Checking Data Files", 0x31);
+    console.hide_cursor();
+    console.refresh();
+
+    console.set_help_file(HelpFilePath());
+    st.db.set_timing(60);
+
+    FileBase* application_files[] = {&st.PRMMST,  &st.TAXMST, &st.SLSMST,  &st.CSTMST,  &st.ITMMST,
+                                     &st.INVOICE, &st.INVITM, &st.SRETURN, &st.SRETITM, &st.RECD};
+    for (FileBase* f : application_files) OpenApplicationFile(*f);
+
+    OpenRoutingFile(console, st.QV5CNFG, "REBUILDING KEY FILES FOR QV5CNFG", "QV5CNFG: ");
+    ReadConfiguration(st);
+    OpenRoutingFile(console, st.QV5PNTR, "REBUILDING KEY FILES FOR QV5PNTR", "QV5PNTR: ");
+    OpenRoutingFile(console, st.QV5PORT, "REBUILDING KEY FILES FOR QV5PORT", "QV5PORT: ");
+  }
+
+  MAIN(st, menu);
+}
+
+}  // namespace inv
