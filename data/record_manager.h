@@ -137,13 +137,16 @@ class FileBase {
   Database& db() { return db_; }
 
   // Opens for shared use. Error 2 when the file does not exist yet; error 46
-  // when one of its key indexes is damaged. Returns the error code.
+  // when one of its key indexes is missing or, for a file of at most 2000
+  // records, damaged (larger files are not read at open: their damage shows
+  // as error 46 when met). After 46 the file is open. Returns the code.
   int open();
   // Creates the file empty with its keys (no-op when it exists).
   int create();
   void close();  // also ends this station's hold
   bool is_open() const { return open_; }
-  // Rebuilds every key index from the records (mends error 46).
+  // Rebuilds every key index from the records (mends error 46); also on a
+  // closed file. Not inside a Transaction when index pages are unreadable.
   int rebuild_keys();
   // Quick check of this file's table and indexes: 0 or 46.
   int quick_check();
@@ -158,18 +161,25 @@ class FileBase {
   void set_by_number();
 
   // Read the following / preceding record of the current order into the
-  // buffer. false with error 33 when there is none (buffer unchanged).
+  // buffer. false with error 33 when there is none (buffer unchanged); the
+  // position is then past that end, so previous() after a failed next()
+  // reads the last record and next() after a failed previous() the first.
+  // Records added or removed by other stations meanwhile are met or
+  // passed over as their keys place them. Error 13 for a key the file does
+  // not have, 46 when the key index shows damage.
   bool next();
   bool previous();
-  // Moves n records along the order (negative: back) without reading;
-  // stops at either end. Returns how many records it moved.
+  // Moves n records along the order (negative: back) without reading, as
+  // n calls of next() (previous()) would; stops at either end (the position
+  // is then past it). Returns how many records it moved.
   int skip(int n);
   // True when no record follows / precedes the current position.
   bool at_end();
   bool at_start();
 
   // Reads the record whose `key` value equals the buffer's key fields
-  // (the first such record for a key with duplicates); error 35 if none.
+  // (the first one added, for a key with duplicates); error 35 if none.
+  // Neither get() nor get_number() moves the cursor of set()/next().
   bool get(KeyId key);
   // Reads the record with record number n; error 35 if it does not exist.
   bool get_number(int64_t n);
@@ -177,21 +187,28 @@ class FileBase {
   int64_t record_number() const { return recno_; }
 
   // Writes the buffer as a new record. Error 40 and nothing written when a
-  // key without duplicates would be shared.
+  // key without duplicates would be shared. Record numbers are never
+  // reused. add, change and remove end this station's hold on the file,
+  // whether or not they succeed.
   bool add();
   // Writes the buffer over the last record read. Errors 35 (gone), 40.
   bool change();
   // Deletes the last record read. Error 35 when it is gone already.
   bool remove();
 
-  // The next read locks the record it reads for this station. That read
-  // waits up to the timing value while another station holds the record,
-  // then fails with error 43.
+  // The next read locks the record it reads for this station (ending the
+  // hold of the record held before). That read waits up to the timing value
+  // while another station holds the record, then fails with error 43 and
+  // leaves buffer and position as they were; after a wait it reads the
+  // record as the other station left it. Plain reads ignore holds. Two
+  // files of one Database are one station. Take holds before opening a
+  // Transaction: waiting inside one keeps the other stations from writing.
   void hold();
   // Ends this station's hold on the file.
   void release();
   // True when a record other than the last one read holds the buffer's
-  // value of a key without duplicates (all such keys, or only `key`).
+  // value of a key without duplicates (all such keys, or only `key`, which
+  // may also be a key with duplicates).
   bool duplicate();
   bool duplicate(KeyId key);
 
