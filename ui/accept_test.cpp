@@ -242,6 +242,46 @@ TEST(AcceptTest, UpperPictureUpperCasesAsTyped) {
   EXPECT_EQ(code.str(), "AB1\x8E");
 }
 
+TEST(AcceptTest, TheCursorFollowsTheEditPositionAndSkipsFixedCharacters) {
+  struct Case {
+    Picture pic;
+    const char* keys;
+    int col;  // screen column of the cursor when the keys have run out
+  };
+  const Case cases[] = {
+      {Picture::Text(10), "ab", 7},
+      {Picture::Text(10), "ab{Left}", 6},
+      {Picture::Text(3), "abc", 8},  // just after a full field
+      {Picture::Pattern("#####-####"), "1234", 9},
+      {Picture::Pattern("#####-####"), "12345", 11},  // over the dash
+      {Picture::Pattern("#####-####"), "12345{Left}", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    HeadlessBackend backend;
+    Console console(backend);
+    Text<10> t;
+    Window w(console, 3, 20, 2, 3, 0x1F);
+    w.entry(2, 3, Bind(t), c.pic);
+    backend.feed(c.keys);
+    EXPECT_THROW(w.accept(), ProgramExit);
+    EXPECT_EQ(backend.cursor_row(), 3);
+    EXPECT_EQ(backend.cursor_col(), c.col);
+  }
+}
+
+TEST(AcceptTest, TextLongerThanItsVariableIsRefused) {
+  HeadlessBackend backend;
+  Console console(backend);
+  Text<4> t;
+  Window w(console, 3, 20, 1, 1, 0x1F);
+  w.entry(1, 1, Bind(t), Picture::Text(6));
+  backend.feed("abcdef{Enter}{Backspace}{Backspace}{Enter}");
+  w.accept();
+  EXPECT_EQ(console.beeps(), 1);
+  EXPECT_EQ(t.str(), "abcd");
+}
+
 // Values the pictures refuse: a beep, and the cursor stays in the field.
 TEST(AcceptTest, PicturesRefuseBadValuesWithABeep) {
   struct Case {

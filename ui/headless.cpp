@@ -65,7 +65,11 @@ void HeadlessBackend::feed(std::string_view script) {
 
 void HeadlessBackend::feed_key(int key) { keys_.push_back(key); }
 
-void HeadlessBackend::present(const Grid& grid, int, int) { last_ = grid; }
+void HeadlessBackend::present(const Grid& grid, int cursor_row, int cursor_col) {
+  last_ = grid;
+  cursor_row_ = cursor_row;
+  cursor_col_ = cursor_col;
+}
 
 int HeadlessBackend::read_key(int) {
   while (!keys_.empty() && keys_.front() == kDumpMarker) {

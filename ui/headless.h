@@ -40,6 +40,9 @@ class HeadlessBackend : public Backend {
   // The last grid presented, and the text of one of its rows as UTF-8.
   const Grid& screen() const { return last_; }
   std::string row(int r) const;
+  // Where the cursor was when the screen was last presented (row 0: hidden).
+  int cursor_row() const { return cursor_row_; }
+  int cursor_col() const { return cursor_col_; }
   // A whole snapshot as {dump} writes it.
   std::string snapshot() const;
   int beeps() const { return beeps_; }
@@ -49,6 +52,7 @@ class HeadlessBackend : public Backend {
   bool attributes_;
   std::deque<int> keys_;  // kDumpMarker entries request a snapshot
   Grid last_;
+  int cursor_row_ = 0, cursor_col_ = 0;
   int beeps_ = 0;
 };
 

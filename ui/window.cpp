@@ -274,6 +274,9 @@ bool Picture::Store(std::string_view text, const Var& v) const {
   switch (kind) {
     case kText: {
       if (auto* t = std::get_if<TextSlice>(&v)) {
+        // Text wider than the variable would be cut off: refused instead.
+        size_t used = n->find_last_not_of(' ') + 1;  // 0 when all blank
+        if (used > t->size()) return false;
         TextSlice(*t).set(*n);
         return true;
       }

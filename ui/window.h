@@ -41,7 +41,8 @@
 //   edit; Ins toggles insert and overwrite typing (Console::insert_mode).
 //   Enter, Tab and Down complete it: its screen value goes into its
 //   variable, or, when the picture refuses it (not a real date, a number
-//   too wide for the picture or the variable), a beep and the cursor stays.
+//   too wide for the picture or the variable, text longer than a text
+//   variable), a beep and the cursor stays.
 //   Esc leaves it with the value it had when the cursor entered; Up and
 //   Shift-Tab keep the typed value on screen when the picture takes it.
 //   A character the picture does not take beeps.
@@ -186,7 +187,9 @@ class Window {
   int keywait(int row, int col);
   // A menu of items with a selection bar in bar_attr. Arrow keys move the
   // bar to the nearest item in their direction; Enter completes the field
-  // with choice() the item's number (1-based, in the order given). When
+  // with choice() the item's number (1-based, in the order given). The
+  // items are drawn in item_attr, or with item_attr 0 in the colours the
+  // window has there when the menu is added (paint the blocks first). When
   // desc_row is not 0 the current item's description is shown there.
   int menu(std::vector<MenuItem> items, uint8_t bar_attr, uint8_t item_attr = 0, int desc_row = 0,
            int desc_col = 0);
@@ -207,6 +210,8 @@ class Window {
 
   // The next accept() starts at field n (0: the current field again).
   void select(int n = 0);
+  // Edits the fields (see the rules above). A window without fields waits
+  // for one key: field() 0 and key() the key.
   void accept();
   int field() const { return field_; }
   int key() const { return key_; }
