@@ -336,12 +336,6 @@ int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return std::min(std::max(v, l
 // A value shown with 2 decimals and read back, as a screen field does.
 double Round2(double v) { return static_cast<double>(RoundHalfAway(v, 2)) / 100.0; }
 
-// Amount of one line: quantity x rate less the discount, in doubles from
-// the stored decimals.
-double LineAmount(double qty, double rate, double disc) {
-  return qty * rate - qty * rate * disc / 100.0;
-}
-
 std::string Upper(std::string_view s) {
   std::string r;
   for (char c : s)
@@ -823,7 +817,7 @@ class Generator {
       }
       if (!inv.SHIPHAND.set(ship)) throw SeedError("shipping out of range");
       const double rate = kCounties[c.county].rate;
-      if (!inv.INVAMT.set((sub + inv.SHIPHAND.value()) + sub * rate / 100.0))
+      if (!InvoiceAmount(sub, inv.SHIPHAND, rate, inv.INVAMT))
         throw SeedError("invoice amount out of range");
       const int64_t amount = inv.INVAMT.units;
 
@@ -873,12 +867,8 @@ class Generator {
           rsub += LineAmount(q / 100.0, l.rate / 1000.0, l.disc / 100.0);
         }
         ret.lines = static_cast<int32_t>(return_lines_.size()) - ret.first_line;
-        // The return's net amount: the sub total as shown plus the tax on it as
-        // shown.
-        const double shown_sub = Round2(rsub);
-        const double shown_tax = Round2(shown_sub * rate / 100.0);
         Decimal<9, 2> net;
-        if (!net.set(shown_sub + shown_tax)) throw SeedError("return amount out of range");
+        if (!ReturnAmount(rsub, rate, net)) throw SeedError("return amount out of range");
         if (net.units > 0 && paid_now + inv.DEPOSIT.units + net.units <= amount) {
           ret.cents = net.units;
           inv.AMTRET.units = net.units;
@@ -1084,6 +1074,20 @@ void RemoveDatabase(const std::filesystem::path& dir) {
 }  // namespace
 
 Date DefaultSeedToday() { return *DateFromYmd(2026, 11, 30); }
+
+double LineAmount(double qty, double rate, double disc) {
+  return qty * rate - qty * rate * disc / 100.0;
+}
+
+bool InvoiceAmount(double subtotal, double shiphand, double taxrate, Decimal<9, 2>& out) {
+  return out.set((subtotal + shiphand) + subtotal * taxrate / 100.0);
+}
+
+bool ReturnAmount(double subtotal, double taxrate, Decimal<9, 2>& out) {
+  const double shown_sub = Round2(subtotal);
+  const double shown_tax = Round2(shown_sub * taxrate / 100.0);
+  return out.set(shown_sub + shown_tax);
+}
 
 SeedOptions DerivedCounts(const SeedOptions& in) {
   SeedOptions o = in;

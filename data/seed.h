@@ -74,6 +74,17 @@ struct SeedReport {
 // records, unless o.force, which first deletes the database there.
 SeedReport Seed(const std::filesystem::path& dir, const SeedOptions& o);
 
+// The money arithmetic of the line tables, in doubles from the stored
+// decimals. The amount of one line: quantity x rate less the discount in
+// percent (unrounded; the sub total adds these).
+double LineAmount(double qty, double rate, double disc);
+// INV:INVAMT of an invoice: (sub total + shipping) + sub total x tax rate
+// / 100, rounded to the cent once. false when it does not fit.
+bool InvoiceAmount(double subtotal, double shiphand, double taxrate, Decimal<9, 2>& out);
+// SRE:SREAMT of a sales return: the sub total rounded to the cent as shown,
+// plus the tax on that shown sub total, itself rounded to the cent.
+bool ReturnAmount(double subtotal, double taxrate, Decimal<9, 2>& out);
+
 // The command line of invoice-seed, parsed.
 struct SeedCommand {
   std::filesystem::path dir;
