@@ -217,7 +217,11 @@ TEST_F(HoldsTest, HoldBetweenProcessesAndKilledHolder) {
   int release_fd = -1;
   pid_t child = StartHolder(dir.path(), rec_a, &release_fd);
   ASSERT_GT(child, 0);
+  b.db.set_timing(1);
+  auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(HoldFromB(rec_a), kRecordHeld);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(95));
+  b.db.set_timing(0);
   EXPECT_EQ(HoldFromB(rec_b), kOk);
 
   // The holder lets go: the hold is free for this process.

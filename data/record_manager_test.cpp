@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/tempdir.h"
@@ -373,15 +375,31 @@ TEST_F(RecordManagerTest, ReadCompareWriteInsideOneTransaction) {
   CSTRecord buf;
   RecordFile<CSTRecord> f(other, buf);
   ASSERT_EQ(f.open(), kOk);
+  ASSERT_TRUE(f.get_number(a));
 
   Transaction t = db.transaction();
   ASSERT_TRUE(t.active());
   ASSERT_TRUE(cst.get_number(a));
+  CSTRecord seen = CST;
+  // Another station writes the same record meanwhile: it has to wait for
+  // this transaction, so what was read here is still what is on file.
+  std::thread writer([&] {
+    buf.NAME = "Theirs";
+    f.change();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  CSTRecord again;
+  RecordFile<CSTRecord> check(db, again);
+  ASSERT_EQ(check.open(), kOk);
+  ASSERT_TRUE(check.get_number(a));
+  EXPECT_EQ(again, seen);
   CST.NAME = "Mine";
   ASSERT_TRUE(cst.change());
   ASSERT_TRUE(t.commit());
-  ASSERT_TRUE(f.get_number(a));
-  EXPECT_EQ(buf.NAME.str(), "Mine");
+  writer.join();
+  EXPECT_EQ(other.last_error(), kOk);
+  ASSERT_TRUE(cst.get_number(a));
+  EXPECT_EQ(CST.NAME.str(), "Theirs");  // written after ours, not lost
 }
 
 TEST(DatabaseTest, MissingDirectoryIsPathNotFound) {
