@@ -7,7 +7,8 @@
 //
 // Storage is one SQLite database, invoice.db, in the data directory; the
 // SQL lives behind StorageBackend (data/storage.h) so that another engine
-// can be added without touching any caller.
+// can be added without touching any caller. The schema is in docs/data.md.
+// A Database and its files are used by one thread at a time.
 #pragma once
 
 #include <cstdint>
