@@ -1,0 +1,242 @@
+// The update form: adds, changes or deletes the one record in a file's
+// buffer as RecordAction asks, and reports back through RecordAction (0
+// when it wrote). Every form of the program (customers, items, salespeople,
+// tax codes, the company setup, invoices, receipts, returns) is a FormDef,
+// the screen as data, plus a subclass of UpdateForm with its own field
+// checks.
+//
+// A pass shows StatusMessage, accepts, and runs the checks of the field
+// just completed; Ctrl-Enter takes the whole screen into the record and
+// runs the checks of the current and every later field up to the save. A
+// check either lets the run go on (kNext, or kStay with the cursor put back
+// on a field) or ends it (kNewPass). Reaching the save field writes the
+// record: a change is held, read again by record number and compared whole
+// with the copy the form showed, inside one write transaction, so that
+// another station's change is reported instead of overwritten.
+//
+// The form keeps its state in the object between passes: a test can run a
+// pass with the keys fed so far, let another station act, and go on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/record_manager.h"
+#include "ui/console.h"
+#include "ui/window.h"
+
+namespace inv {
+
+struct FormText {
+  int row;
+  int col;
+  std::string text;
+  uint8_t attr = 0;  // 0: the window's colour
+};
+
+// A box drawn on the form, its inside coloured `attr` when not 0.
+struct FormBox {
+  int r1, c1, r2, c2;
+  ui::Frame frame = ui::Frame::kSingle;
+  uint8_t attr = 0;
+};
+
+struct FormField {
+  enum Kind { kEmpty, kEntry, kKeyWait };
+  Kind kind = kEmpty;
+  int row = 1, col = 1;
+  ui::Var var = TextSlice(nullptr, 0);
+  ui::Picture picture;
+  std::string help_id;
+  uint8_t attr = 0;  // 0: the form's input colour
+
+  static FormField Empty(int row, int col) {
+    return {kEmpty, row, col, TextSlice(nullptr, 0), {}, "", 0};
+  }
+  static FormField KeyWait(int row, int col) {
+    return {kKeyWait, row, col, TextSlice(nullptr, 0), {}, "", 0};
+  }
+  static FormField Entry(int row, int col, ui::Var var, ui::Picture picture, std::string help_id,
+                         uint8_t attr = 0) {
+    return {kEntry, row, col, var, std::move(picture), std::move(help_id), attr};
+  }
+};
+
+struct FormDef {
+  // The window: size, top-left corner on the screen (0 centres), colour.
+  int rows = 0, cols = 0, top = 0, left = 0;
+  uint8_t attr = 0x07;
+  std::string help_id;
+  std::optional<ui::Frame> frame = ui::Frame::kSingle;  // none when the form draws its own
+  std::vector<int> separators;
+  std::vector<FormBox> boxes;
+  std::vector<FormText> texts;
+  uint8_t input_attr = 0;  // colour of the entry fields (0: the window's)
+  // The status line: StatusMessage centred in 30 columns; row 0 for none.
+  int status_row = 0, status_col = 0;
+
+  // Fields in screen order; field 1 is the empty field before the first
+  // input.
+  std::vector<FormField> fields;
+  int save_field = 0;    // reaching it saves
+  int delete_field = 0;  // the delete confirmation; 0 when the form has none
+  int code_field = 2;    // where the cursor goes when the record changed meanwhile
+  // Keys alerted beyond Ctrl-Enter and Ctrl-Esc (F2, F3); on_key() acts.
+  std::vector<int> keys;
+  // For a file of one record (the company setup): the record number it
+  // must have. An add then writes exactly that record or nothing.
+  int64_t fixed_recno = 0;
+};
+
+// What a field's check tells the run.
+enum class Check {
+  kNext,     // go on with the next field
+  kStay,     // the cursor is back on a field; a Ctrl-Enter run goes on
+  kNewPass,  // the run ends: the form shows its message and waits
+};
+
+// Type-erased copies of one record buffer: the form's saved copy and
+// scratch copies.
+class RecordImage {
+ public:
+  virtual ~RecordImage() = default;
+  virtual void take() = 0;        // buffer -> image
+  virtual void give() = 0;        // image -> buffer
+  virtual bool same() const = 0;  // buffer == image, every field
+  virtual std::unique_ptr<RecordImage> another() const = 0;
+};
+
+template <class R>
+class TypedImage : public RecordImage {
+ public:
+  explicit TypedImage(R& buffer) : buffer_(buffer), image_(buffer) {}
+  void take() override { image_ = buffer_; }
+  void give() override { buffer_ = image_; }
+  bool same() const override { return buffer_ == image_; }
+  std::unique_ptr<RecordImage> another() const override {
+    return std::make_unique<TypedImage<R>>(buffer_);
+  }
+
+ private:
+  R& buffer_;
+  R image_;
+};
+
+class UpdateForm {
+ public:
+  template <class R>
+  UpdateForm(ui::Console& console, RecordFile<R>& file, int16_t& action, Text<30>& status,
+             FormDef def)
+      : UpdateForm(console, static_cast<FileBase&>(file),
+                   std::make_unique<TypedImage<R>>(file.rec()), action, status, std::move(def)) {}
+  virtual ~UpdateForm();
+  UpdateForm(const UpdateForm&) = delete;
+  UpdateForm& operator=(const UpdateForm&) = delete;
+
+  // Opens the window and shows every field. With take_copy the record in
+  // the buffer becomes the saved copy (a form that took its copy earlier
+  // passes false). The saved record number is 0 for an add, else the
+  // file's record number.
+  void open(bool take_copy = true);
+  // Runs passes until the form ends. Throws ProgramExit when the keys run
+  // out (the form's state stays; run() again goes on).
+  void run();
+  // One pass; false once the form has ended.
+  bool pass();
+  // Closes the window (also done by the destructor).
+  void close();
+
+  bool ended() const { return ended_; }
+  // True when the form wrote its record (RecordAction is then 0).
+  bool written() const { return written_; }
+
+  ui::Window& window() { return *window_; }
+  ui::Console& console() { return console_; }
+  FileBase& file() { return file_; }
+  int16_t& action() { return action_; }
+  int64_t saved_recno() const { return saved_recno_; }
+
+  // How a save ended.
+  enum class SaveResult { kWritten, kChanged, kFailed };
+  // The save: for a change, inside one write transaction, hold and read the
+  // record again by number; gone (35) turns it into an add; different in
+  // any field from the saved copy gives "CHANGED BY ANOTHER STATION" and
+  // shows the other station's version (kChanged). Then add, write back or
+  // delete. A failed write shows the stop window and the form stays open
+  // (kFailed, RecordAction unchanged). With `finish` the form ends after
+  // writing; without, it stays open on the record as now stored, as a
+  // change (the company setup saved from its header and footer form).
+  SaveResult write(bool finish);
+
+ protected:
+  UpdateForm(ui::Console& console, FileBase& file, std::unique_ptr<RecordImage> copy,
+             int16_t& action, Text<30>& status, FormDef def);
+
+  // The form's own checks of field n, completed with `key` (Enter, or
+  // Ctrl-Enter during a run). The first field, the save field and the
+  // delete confirmation are the engine's.
+  virtual Check check(int field, int key);
+  // An alerted key of FormDef::keys (F2, F3): the printouts.
+  virtual void on_key(int key);
+  // Reaching the save field. Returns true when the form has ended.
+  virtual bool save();
+  // Form-local variables (a zip as typed, a rate shown with decimals) to
+  // the record after the screen was taken, and back before it is shown.
+  virtual void screen_to_record() {}
+  virtual void record_to_screen() {}
+  // Derived fields of the record, just before it is written.
+  virtual void before_write() {}
+  // The form ends without writing (Esc on field 1, Ctrl-Esc).
+  virtual void on_abandon() {}
+
+  // Services for the checks.
+  void message(std::string_view text);  // StatusMessage
+  void select(int field);
+  void beep();
+  // Copies every screen field into the record. false when a field holds a
+  // value its picture refuses: that field is selected and the form beeps.
+  bool take_screen();
+  // Shows every field from the record.
+  void show_all();
+  // True when a record other than this form's own holds the key value now
+  // in the buffer (the duplicate test; letter case ignored by the key).
+  // The buffer is left as it was.
+  bool key_taken(KeyId key);
+  // The saved copy.
+  void take_copy() { copy_->take(); }
+  void restore_copy() { copy_->give(); }
+  bool same_as_copy() const { return copy_->same(); }
+  void set_saved_recno(int64_t n) { saved_recno_ = n; }
+  void end(bool written);
+  const FormDef& def() const { return def_; }
+
+ private:
+  Check run_field(int field, int key);
+  void show_status();
+
+  ui::Console& console_;
+  FileBase& file_;
+  std::unique_ptr<RecordImage> copy_;
+  std::unique_ptr<RecordImage> scratch_;
+  int16_t& action_;
+  Text<30>& status_;
+  FormDef def_;
+  std::optional<ui::Window> window_;
+  std::vector<int> entry_of_;  // field number -> index in def_.fields
+  int64_t saved_recno_ = 0;
+  bool ended_ = false;
+  bool written_ = false;
+};
+
+// The status texts of the form protocol.
+inline constexpr std::string_view kRecordWillBeAdded = "Record will be Added";
+inline constexpr std::string_view kRecordWillBeChanged = "Record will be Changed";
+inline constexpr std::string_view kPressEnterToDelete = "Press Enter to Delete";
+inline constexpr std::string_view kCreatesDuplicateKey = "CREATES DUPLICATE KEY";
+inline constexpr std::string_view kChangedByAnotherStation = "CHANGED BY ANOTHER STATION";
+
+}  // namespace inv

@@ -1,0 +1,29 @@
+// The master files' update forms as objects, opened on the station's
+// buffer and RecordAction as the procedures in masters.h open them. The
+// procedures run them to the end; tests drive them pass by pass, so that
+// two stations can interleave in one thread.
+#pragma once
+
+#include <memory>
+
+#include "app/station.h"
+#include "masters/form.h"
+
+namespace inv {
+
+// Opened with RecordAction 1, 2 or 3 and the record in the buffer (read by
+// its record number for 2 and 3).
+std::unique_ptr<UpdateForm> OpenCustomerForm(Station& st);
+std::unique_ptr<UpdateForm> OpenItemForm(Station& st);
+std::unique_ptr<UpdateForm> OpenSalespersonForm(Station& st);
+std::unique_ptr<UpdateForm> OpenTaxForm(Station& st);
+// Takes the station's PRM buffer as the saved copy, reads record 1 and sets
+// RecordAction to 1 (no setup yet) or 2.
+std::unique_ptr<UpdateForm> OpenCompanyForm(Station& st);
+
+// How CST:ZIP holds what the 10-position zip pattern shows: the digits
+// only, without the hyphen, left-aligned ("12345" for a five-digit zip,
+// "12345678" for a zip+4 of which only three digits fit).
+inline constexpr const char* kZipPattern = "#####-####";
+
+}  // namespace inv

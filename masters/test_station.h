@@ -1,0 +1,73 @@
+// Test helpers of the master files: a station on a data directory with a
+// headless console, procedures and forms run on key scripts, and screen
+// rows built from texts at columns.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/station.h"
+#include "data/cp437.h"
+#include "masters/form.h"
+#include "ui/headless.h"
+
+namespace inv::testing {
+
+class TestStation {
+ public:
+  explicit TestStation(const std::filesystem::path& dir) : console(backend), st(dir, console) {
+    EXPECT_EQ(st.open_all(), kOk);
+  }
+
+  // Runs a procedure on `keys`: true when it returned before they ran out.
+  bool Run(void (*procedure)(Station&), std::string_view keys) {
+    backend.feed(keys);
+    try {
+      procedure(st);
+      return true;
+    } catch (const ui::ProgramExit&) {
+      return false;
+    }
+  }
+  // Goes on with an open form: true when it ended before the keys ran out.
+  bool Run(UpdateForm& form, std::string_view keys) {
+    backend.feed(keys);
+    try {
+      form.run();
+      return true;
+    } catch (const ui::ProgramExit&) {
+      return false;
+    }
+  }
+
+  // The screen as last shown: a row as UTF-8, a cell's colour.
+  std::string Row(int r) const { return backend.row(r); }
+  uint8_t Attr(int r, int c) const { return backend.screen().at(r, c).attr; }
+  int Beeps() const { return backend.beeps(); }
+
+  std::ostringstream snapshots;  // what {dump} in a key script writes
+  ui::HeadlessBackend backend{&snapshots};
+  ui::Console console;
+  Station st;
+};
+
+// An 80-column screen row of blanks with PC-character texts put at their
+// columns, as UTF-8 (what HeadlessBackend::row() gives).
+inline std::string ScreenRow(std::initializer_list<std::pair<int, std::string>> parts) {
+  std::string row(80, ' ');
+  for (const auto& [col, text] : parts) row.replace(col - 1, text.size(), text);
+  row.resize(80, ' ');
+  return Cp437ToUtf8(row);
+}
+
+// Single and double frame sides.
+inline const std::string kBar = "\xB3";
+inline const std::string kDoubleBar = "\xBA";
+
+}  // namespace inv::testing
