@@ -551,6 +551,18 @@ TEST(ListTest, BarMovesWithinTheFilledRowsAndTheEdgesComplete) {
   }
 }
 
+TEST(ListTest, TheCursorStaysWhereTheOwnerPutIt) {
+  ListScreen l(5);
+  l.console.cursor(3, 47);  // after a locator's typed text
+  l.backend.feed("a");
+  l.w.accept();
+  EXPECT_EQ(l.console.cursor_row(), 3);
+  l.backend.feed("{Down}");
+  EXPECT_THROW(l.w.accept(), ProgramExit);
+  EXPECT_EQ(l.backend.cursor_row(), 3);
+  EXPECT_EQ(l.backend.cursor_col(), 47);
+}
+
 TEST(ListTest, EscBacksOutToTheFieldBeforeTheList) {
   ListScreen l(5);
   l.keys("{Down}{Esc}");

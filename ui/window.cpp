@@ -715,8 +715,10 @@ void Window::accept() {
     Field& f = *fields_[n - 1];
     field_ = n;
     Step step = run(f, reach);
+    // The cursor an entry showed goes with it; a list leaves the cursor
+    // to its owner (the locator's place).
+    if (step.kind != Step::kBack && f.kind == Field::kEntry) console_.hide_cursor();
     if (step.kind == Step::kAlert) {
-      console_.hide_cursor();
       key_ = step.key;
       next_ = n;
       if (f.kind == Field::kMenu) choice_ = f.choice;
@@ -724,7 +726,6 @@ void Window::accept() {
       return;
     }
     if (step.kind == Step::kComplete) {
-      console_.hide_cursor();
       key_ = step.key;
       bool stays = f.kind == Field::kMenu || f.kind == Field::kList;
       next_ = stays ? n : std::min(n + 1, count);
@@ -735,7 +736,7 @@ void Window::accept() {
     // Going back.
     if (n == 1) {
       if (step.key == kEsc) {
-        console_.hide_cursor();
+        if (f.kind == Field::kEntry) console_.hide_cursor();
         key_ = kEsc;
         next_ = 1;
         return;
@@ -846,7 +847,6 @@ Window::Step Window::run_menu(Field& f) {
 }
 
 Window::Step Window::run_list(Field& f) {
-  console_.hide_cursor();
   for (;;) {
     draw_list_bar(f);
     int k = next_key(f);

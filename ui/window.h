@@ -54,6 +54,7 @@
 // - A list field: Up and Down move the bar within the filled rows; any
 //   other key (printable keys too), and Up on the first row or Down on the
 //   last filled row, completes it with that key and choice() the bar row.
+//   The cursor stays where the list's owner put it (a locator's place).
 #pragma once
 
 #include <cstdint>
