@@ -114,8 +114,13 @@ class Transaction {
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   // Makes the writes durable. false (and the station's last error) when
-  // the commit failed; the writes are then rolled back.
+  // the commit failed or a joined transaction ended without commit(); the
+  // writes are then rolled back. A joined transaction's commit() only
+  // hands its writes to the outer one.
   bool commit();
+  // False when the transaction could not start (error 49 when other
+  // stations keep the data busy past the wait); writes are then not
+  // grouped, so a caller that needs all-or-nothing stops here.
   bool active() const { return active_; }
 
  private:
