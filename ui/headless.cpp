@@ -1,6 +1,7 @@
 // The headless backend: script keys in, text snapshots out.
 #include "ui/headless.h"
 
+#include <cctype>
 #include <cstdio>
 #include <stdexcept>
 
@@ -12,6 +13,13 @@ namespace {
 
 // A queue entry that asks for a snapshot instead of delivering a key.
 constexpr int kDumpMarker = -1;
+
+bool IsDumpName(std::string_view name) {
+  if (name.size() != 4) return false;
+  for (size_t i = 0; i < 4; ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != "dump"[i]) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -36,7 +44,7 @@ void HeadlessBackend::feed(std::string_view script) {
       if (close == std::string_view::npos)
         throw std::invalid_argument("key script: '{' without '}' at offset " + std::to_string(i));
       std::string_view name = script.substr(i + 1, close - i - 1);
-      if (name == "dump") {
+      if (IsDumpName(name)) {
         keys_.push_back(kDumpMarker);
       } else {
         int key = KeyFromName(name);

@@ -4,9 +4,12 @@
 // Script syntax: named keys in braces ({Enter}, {Esc}, {Ctrl-Enter},
 // {Ctrl-Esc}, {F1}...{F10}, {Ins}, {Del}, {Up}, {Down}, {Left}, {Right},
 // {PgUp}, {PgDn}, {Ctrl-PgUp}, {Ctrl-PgDn}, {Home}, {End}, {Backspace},
-// {Tab}, {Ctrl-A}...{Ctrl-Z}); "{{" types a brace; line breaks are ignored;
+// {Tab}, {Shift-Tab}, {Ctrl-Left}, {Ctrl-Right}, {Ctrl-Home}, {Ctrl-End},
+// {Ctrl-A}...{Ctrl-Z}; letter case of the names does not matter); "{{"
+// types a brace; line breaks are ignored and a tab character is {Tab};
 // every other character is typed as it stands (UTF-8, mapped to the PC
-// character set). {dump} writes a snapshot: a line "--- beeps N", then 25
+// character set; a character the set lacks, or a control character, is
+// refused like an unknown name). {dump} writes a snapshot: a line "--- beeps N", then 25
 // lines of 80 characters in UTF-8, and with attributes on 25 lines of 160
 // hexadecimal digits. When the keys run out the program ends (ProgramExit
 // with status 0).

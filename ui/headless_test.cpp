@@ -119,7 +119,7 @@ TEST(HeadlessTest, NoKeyIsWaitingWhileASnapshotIsDue) {
   // before the screen is written.
   std::ostringstream out;
   HeadlessBackend backend(&out);
-  backend.feed("a{dump}b");
+  backend.feed("a{Dump}b");
   EXPECT_EQ(backend.peek_key(), 'a');
   EXPECT_EQ(backend.read_key(-1), 'a');
   EXPECT_EQ(backend.peek_key(), kNoKey);
