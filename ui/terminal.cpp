@@ -53,6 +53,10 @@ constexpr int kAllSignals[] = {SIGINT, SIGTERM, SIGHUP,  SIGSEGV, SIGBUS,  SIGFP
 struct sigaction g_previous[NSIG];
 bool g_installed[NSIG];
 
+// The crash handler's own stack, so that it runs after a stack overflow too.
+alignas(16) char g_crash_stack[64 * 1024];
+bool g_own_crash_stack = false;
+
 void WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
@@ -172,7 +176,7 @@ void Install(int sig, void (*handler)(int), void (*info_handler)(int, siginfo_t*
   action.sa_mask = HandledSignals();
   if (info_handler) {
     action.sa_sigaction = info_handler;
-    action.sa_flags = SA_SIGINFO;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   } else {
     action.sa_handler = handler;
     action.sa_flags = SA_RESTART;
@@ -185,6 +189,13 @@ void Install(int sig, void (*handler)(int), void (*info_handler)(int, siginfo_t*
 void InstallStopHandler() { Install(SIGTSTP, OnStop, nullptr); }
 
 void InstallHandlers() {
+  stack_t current;
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+    stack_t own{};
+    own.ss_sp = g_crash_stack;
+    own.ss_size = sizeof g_crash_stack;
+    g_own_crash_stack = sigaltstack(&own, nullptr) == 0;
+  }
   for (int sig : kTerminateSignals) Install(sig, OnTerminate, nullptr);
   for (int sig : kCrashSignals) Install(sig, nullptr, OnCrash);
   InstallStopHandler();
@@ -196,6 +207,12 @@ void RestoreHandlers() {
   for (int sig : kAllSignals) {
     if (g_installed[sig]) sigaction(sig, &g_previous[sig], nullptr);
     g_installed[sig] = false;
+  }
+  if (g_own_crash_stack) {
+    stack_t none{};
+    none.ss_flags = SS_DISABLE;
+    sigaltstack(&none, nullptr);
+    g_own_crash_stack = false;
   }
 }
 
@@ -270,6 +287,7 @@ TerminalBackend::TerminalBackend(TerminalOptions options)
       decoder_(EscDelay(options)),
       writer_(GlyphSetForTerm(TermName(options))) {
   if (!isatty(in_fd_)) throw std::runtime_error("the keyboard is not a terminal");
+  if (!isatty(out_fd_)) throw std::runtime_error("the screen is not a terminal");
   if (g_terminal.active) throw std::runtime_error("the terminal is already in use");
   termios saved;
   if (tcgetattr(in_fd_, &saved) != 0) {

@@ -56,8 +56,8 @@ struct TerminalOptions {
 
 class TerminalBackend : public Backend {
  public:
-  // Takes over the terminal. Throws std::runtime_error when in_fd is not a
-  // terminal or another TerminalBackend is active.
+  // Takes over the terminal. Throws std::runtime_error when in_fd or out_fd
+  // is not a terminal or another TerminalBackend is active.
   explicit TerminalBackend(TerminalOptions options = {});
   // Puts the terminal back as it was.
   ~TerminalBackend() override;
@@ -68,6 +68,7 @@ class TerminalBackend : public Backend {
   // Sleeps until a key or the timeout; kNoKey on timeout. Throws
   // ProgramExit{1} when the terminal has gone (hang-up, end of input).
   int read_key(int timeout_ms) override;
+  // The key waiting, without taking it or waiting; throws as read_key.
   int peek_key() override;
   // Rings the terminal's bell.
   void beep() override;

@@ -242,13 +242,23 @@ TEST_F(TerminalTest, SmallTerminalShowsANoticeUntilEnlarged) {
 }
 
 // A child on its own pseudo-terminal runs the backend, shows a screen and
-// waits for keys: 's' faults, 'a' aborts; otherwise it is signalled.
+// waits for keys: 's' faults, 'o' overflows its stack, 'a' aborts, 'q'
+// ends it; otherwise it is signalled.
 struct Child {
   pid_t pid = -1;
   int master = -1;
   int slave = -1;  // the parent's own handle, to read the modes
   std::string output;
 };
+
+// Recurses until the stack runs out.
+volatile int g_depth_limit = 1 << 30;
+int Overflow(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth < g_depth_limit) return Overflow(depth + 1) + frame[0];
+  return frame[0];
+}
 
 Child StartChild() {
   Child child;
@@ -257,6 +267,9 @@ Child StartChild() {
   ws.ws_col = 80;
   child.pid = forkpty(&child.master, nullptr, nullptr, &ws);
   if (child.pid == 0) {
+    // As started from a shell's foreground: a background job's ignored
+    // SIGINT would stay ignored, and rightly so.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP}) signal(sig, SIG_DFL);
     try {
       TerminalOptions o;
       o.term = "xterm";
@@ -269,6 +282,7 @@ Child StartChild() {
           *reinterpret_cast<volatile int*>(bad_address) = 1;
         }
         if (key == 'a') abort();
+        if (key == 'o') Overflow(1);
         if (key == 'q') break;
       }
     } catch (...) {
@@ -281,10 +295,20 @@ Child StartChild() {
   return child;
 }
 
+// Waits for the child to end (killing it after a few seconds).
 int Finish(Child& child) {
   int status = 0;
   child.output += ReadUntil(child.master, "\x1b[?1049l");
-  waitpid(child.pid, &status, 0);
+  auto end = Clock::now() + std::chrono::seconds(5);
+  while (waitpid(child.pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > end) {
+      ADD_FAILURE() << "the child did not end";
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, &status, 0);
+      break;
+    }
+    usleep(10000);
+  }
   return status;
 }
 
@@ -306,7 +330,7 @@ TEST(TerminalSignals, TerminalIsRestoredWhenTheProgramIsKilledOrCrashes) {
     int signal;
   } cases[] = {
       {"SIGTERM", nullptr, SIGTERM}, {"SIGHUP", nullptr, SIGHUP}, {"SIGINT", nullptr, SIGINT},
-      {"fault", "s", SIGSEGV},       {"abort", "a", SIGABRT},
+      {"fault", "s", SIGSEGV},       {"abort", "a", SIGABRT},     {"stack overflow", "o", SIGSEGV},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
