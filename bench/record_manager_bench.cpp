@@ -1,0 +1,237 @@
+// Costs of the record manager's operations as the procedures use them, on
+// files of a thousand and a million records, so that their growth with the
+// file size shows. The data comes from the generator (invoices and
+// customers as many as the argument says), made once per size under
+// $INVOICE_BENCH_DATA (default /tmp/invoice-bench) and reused afterwards.
+//
+// Run: record_manager_bench [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/record_manager.h"
+#include "data/records.h"
+#include "data/seed.h"
+
+namespace inv {
+namespace {
+
+std::filesystem::path BenchRoot() {
+  const char* env = std::getenv("INVOICE_BENCH_DATA");
+  return env != nullptr && *env != '\0' ? std::filesystem::path(env)
+                                        : std::filesystem::path("/tmp/invoice-bench");
+}
+
+// One data directory of a given size, opened as one station.
+struct DataSet {
+  explicit DataSet(const std::filesystem::path& dir) : db(dir) {}
+  Database db;
+  CSTRecord CST;
+  INVRecord INV;
+  RecordFile<CSTRecord> CSTMST{db, CST};
+  RecordFile<INVRecord> INVOICE{db, INV};
+  int64_t invoices = 0;
+  std::vector<Text<6>> codes;  // customer codes in a fixed random order
+};
+
+// Generates the data for `n` invoices (and `n` customers) unless a complete
+// earlier run left it, and opens it.
+DataSet& Data(int64_t n) {
+  static std::map<int64_t, std::unique_ptr<DataSet>> sets;
+  auto& slot = sets[n];
+  if (slot) return *slot;
+
+  const std::filesystem::path dir = BenchRoot() / fmt::format("n{}", n);
+  const std::filesystem::path marker = dir / "seeded-v1";
+  if (!std::filesystem::exists(marker)) {
+    SeedOptions o;
+    o.invoices = n;
+    o.customers = n;
+    o.force = true;
+    std::fprintf(stderr, "generating %lld invoices and customers in %s ...\n",
+                 static_cast<long long>(n), dir.string().c_str());
+    SeedReport rep = Seed(dir, o);
+    if (!rep.ok) {
+      std::fprintf(stderr, "record_manager_bench: %s\n", rep.error.c_str());
+      std::exit(1);
+    }
+    std::fprintf(stderr, "generated in %.1f s\n", rep.seconds);
+    std::ofstream(marker) << n << " invoices, " << n << " customers, seed 1\n";
+  }
+  slot = std::make_unique<DataSet>(dir);
+  DataSet& d = *slot;
+  if (!d.db.ok() || d.CSTMST.open() != kOk || d.INVOICE.open() != kOk) {
+    std::fprintf(stderr, "record_manager_bench: cannot open %s\n", dir.string().c_str());
+    std::exit(1);
+  }
+  d.invoices = n;
+  std::mt19937_64 rng(7);
+  const int64_t customers = d.CSTMST.count();
+  for (int i = 0; i < 4096; ++i) {
+    d.CSTMST.get_number(static_cast<int64_t>(rng() % static_cast<uint64_t>(customers)) + 1);
+    d.codes.push_back(d.CST.CD);
+  }
+  return d;
+}
+
+// A page of 16 rows from a keyed position: the invoices of a customer, as
+// the unpaid-invoice picker and the lists by customer start them.
+void BM_PageFromKeyedPosition(benchmark::State& state) {
+  DataSet& d = Data(state.range(0));
+  size_t k = 0;
+  for (auto _ : state) {
+    d.INV.CSTCD = d.codes[k++ % d.codes.size()];
+    d.INV.INVNO = 0;
+    d.INVOICE.set_at(INV_CSTKEY);
+    for (int row = 0; row < 16; ++row) benchmark::DoNotOptimize(d.INVOICE.next());
+  }
+  state.SetItemsProcessed(state.iterations() * 16);
+}
+
+// Scrolling one row: the next record after a page has been shown.
+void BM_ScrollOneRow(benchmark::State& state) {
+  DataSet& d = Data(state.range(0));
+  d.INV.CSTCD = d.codes[0];
+  d.INV.INVNO = 0;
+  d.INVOICE.set_at(INV_CSTKEY);
+  for (int row = 0; row < 16; ++row) d.INVOICE.next();
+  for (auto _ : state) {
+    if (!d.INVOICE.next()) d.INVOICE.set(INV_CSTKEY);  // wrapped at the end of the file
+  }
+}
+
+// Locating by a key prefix: a customer table's locator after two letters.
+void BM_LocateByPrefix(benchmark::State& state) {
+  DataSet& d = Data(state.range(0));
+  size_t k = 0;
+  for (auto _ : state) {
+    d.CST.CD = d.codes[k++ % d.codes.size()].str().substr(0, 2);
+    d.CSTMST.set_at(CST_KEY);
+    benchmark::DoNotOptimize(d.CSTMST.next());
+  }
+}
+
+// Reading a record by its number, as a form re-reads what it shows.
+void BM_GetByNumber(benchmark::State& state) {
+  DataSet& d = Data(state.range(0));
+  std::mt19937_64 rng(11);
+  for (auto _ : state) {
+    const int64_t n = static_cast<int64_t>(rng() % static_cast<uint64_t>(d.invoices)) + 1;
+    benchmark::DoNotOptimize(d.INVOICE.get_number(n));
+  }
+}
+
+// The receivables pattern: every invoice in customer order, with the
+// customer looked up by code for each.
+void BM_ReceivablesScan(benchmark::State& state) {
+  DataSet& d = Data(state.range(0));
+  int64_t records = 0;
+  for (auto _ : state) {
+    d.INVOICE.set(INV_CSTKEY);
+    while (d.INVOICE.next()) {
+      d.CST.CD = d.INV.CSTCD;
+      benchmark::DoNotOptimize(d.CSTMST.get(CST_KEY));
+      ++records;
+    }
+  }
+  state.SetItemsProcessed(records);
+  state.counters["per_invoice"] = benchmark::Counter(
+      static_cast<double>(records), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Fills the buffer with a new invoice whose number follows the file's.
+void NewInvoice(DataSet& d, int64_t serial) {
+  d.INV = INVRecord{};
+  d.INV.INVNO = static_cast<int32_t>(d.invoices + 1 + serial);
+  d.INV.DATE = DefaultSeedToday();
+  d.INV.CSTCD = d.codes[static_cast<size_t>(serial) % d.codes.size()];
+  d.INV.SALEPERSON = "ABC";
+  d.INV.TAXCD = "FR";
+  d.INV.TERMS = "Net 30";
+  (void)d.INV.INVAMT.set(123.45);
+}
+
+// An add inside a larger transaction (a save that writes several records);
+// the transactions are rolled back, so the data stays as generated.
+void BM_AddInTransaction(benchmark::State& state) {
+  DataSet& d = Data(state.range(0));
+  int64_t serial = 0;
+  auto tx = std::make_unique<Transaction>(d.db);
+  for (auto _ : state) {
+    NewInvoice(d, serial++);
+    if (!d.INVOICE.add()) state.SkipWithError(d.db.error_text().c_str());
+    if (serial % 1000 == 0) {
+      state.PauseTiming();
+      tx.reset();
+      tx = std::make_unique<Transaction>(d.db);
+      state.ResumeTiming();
+    }
+  }
+  tx.reset();
+}
+
+// A single durable add: its own transaction, committed to disk. The records
+// added are deleted again afterwards.
+void BM_DurableAdd(benchmark::State& state) {
+  DataSet& d = Data(state.range(0));
+  static int64_t serial = 1'000'000;  // clear of the numbers of the other runs
+  std::vector<int64_t> added;
+  for (auto _ : state) {
+    NewInvoice(d, serial++);
+    Transaction tx(d.db);
+    if (!d.INVOICE.add()) state.SkipWithError(d.db.error_text().c_str());
+    if (!tx.commit()) state.SkipWithError(d.db.error_text().c_str());
+    added.push_back(d.INVOICE.record_number());
+  }
+  Transaction tx(d.db);
+  for (int64_t recno : added)
+    if (d.INVOICE.get_number(recno)) d.INVOICE.remove();
+  tx.commit();
+}
+
+// A form's save of a change: hold, read again by number, compare with the
+// copy shown, write, all in one transaction. The record is written back as
+// it was, so the data stays as generated.
+void BM_HeldChange(benchmark::State& state) {
+  DataSet& d = Data(state.range(0));
+  std::mt19937_64 rng(13);
+  for (auto _ : state) {
+    const int64_t n = static_cast<int64_t>(rng() % static_cast<uint64_t>(d.invoices)) + 1;
+    state.PauseTiming();
+    d.INVOICE.get_number(n);
+    const INVRecord shown = d.INV;
+    state.ResumeTiming();
+    Transaction tx(d.db);
+    d.INVOICE.hold();
+    if (!d.INVOICE.get_number(n)) state.SkipWithError(d.db.error_text().c_str());
+    if (!(d.INV == shown)) state.SkipWithError("record changed under the benchmark");
+    if (!d.INVOICE.change()) state.SkipWithError(d.db.error_text().c_str());
+    if (!tx.commit()) state.SkipWithError(d.db.error_text().c_str());
+  }
+}
+
+constexpr int64_t kSmall = 1000, kLarge = 1'000'000;
+
+BENCHMARK(BM_PageFromKeyedPosition)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollOneRow)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocateByPrefix)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetByNumber)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReceivablesScan)->Arg(kSmall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivablesScan)->Arg(kLarge)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddInTransaction)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DurableAdd)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeldChange)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace inv
+
+BENCHMARK_MAIN();
