@@ -1133,9 +1133,18 @@ SeedReport Seed(const std::filesystem::path& dir, const SeedOptions& in) {
   const SeedOptions o = DerivedCounts(in);
   try {
     std::error_code ec;
+    if (std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec))
+      throw SeedError(fmt::format("{} is not a directory", dir.string()));
     std::filesystem::create_directories(dir, ec);
     if (ec) throw SeedError(fmt::format("cannot create {}: {}", dir.string(), ec.message()));
-    if (std::string found = ExistingData(dir); !found.empty()) {
+    std::string found;
+    try {
+      found = ExistingData(dir);
+    } catch (const SeedError& e) {
+      if (!o.force) throw SeedError(fmt::format("{}; use --force to replace it", e.what()));
+      found = "an unreadable database";
+    }
+    if (!found.empty()) {
       if (!o.force)
         throw SeedError(fmt::format("{} already holds data ({}); use --force to replace it",
                                     dir.string(), found));

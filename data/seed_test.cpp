@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -404,6 +405,20 @@ TEST(Seed, RefusesADirectoryWithDataUnlessForced) {
   }
 
   SeedOptions forced = With(80, 2);
+  forced.force = true;
+  SeedReport rep = Seed(dir.path(), forced);
+  ASSERT_TRUE(rep.ok) << rep.error;
+  CheckConsistency(dir.path(), forced, rep);
+}
+
+TEST(Seed, AnUnreadableDatabaseIsRefusedUnlessForced) {
+  invtest::TempDir dir;
+  std::ofstream(dir.path() / "invoice.db") << "not a database, but someone's file";
+  SeedReport refused = Seed(dir.path(), With(30, 2));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.error.find("--force"), std::string::npos) << refused.error;
+
+  SeedOptions forced = With(30, 2);
   forced.force = true;
   SeedReport rep = Seed(dir.path(), forced);
   ASSERT_TRUE(rep.ok) << rep.error;
