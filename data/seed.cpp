@@ -788,7 +788,7 @@ class Generator {
         ini.QTY.units = l.qty;
         ini.RATE.units = l.rate;
         ini.DISC.units = l.disc;
-        if (it.serial && r.Chance(0.5))
+        if (it.serial && l.qty == 100 && r.Chance(0.6))
           ini.NOTE = fmt::format("S/N {}{}{}-{:06}", static_cast<char>('A' + r.Below(26)),
                                  static_cast<char>('A' + r.Below(26)), r.Range(10, 99),
                                  r.Range(0, 999999));
