@@ -46,6 +46,21 @@ class TestStation {
     }
   }
 
+  // Row r (1-based) of the k-th {dump} snapshot (0-based), as UTF-8.
+  std::string Dumped(int k, int r) const {
+    std::istringstream in(snapshots.str());
+    std::string line;
+    int seen = -1;
+    while (std::getline(in, line)) {
+      if (line.rfind("--- beeps", 0) == 0 && ++seen == k) {
+        for (int i = 1; i <= r && std::getline(in, line); ++i) {
+        }
+        return line;
+      }
+    }
+    return "(no snapshot " + std::to_string(k) + ")";
+  }
+
   // The screen as last shown: a row as UTF-8, a cell's colour.
   std::string Row(int r) const { return backend.row(r); }
   uint8_t Attr(int r, int c) const { return backend.screen().at(r, c).attr; }
