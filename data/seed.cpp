@@ -1057,7 +1057,7 @@ std::string ExistingData(const std::filesystem::path& dir) {
 // again and again. A larger cache, for this connection only, keeps them.
 void TuneForBulkLoad(Database& db) {
   if (auto* sqlite = dynamic_cast<SqliteStorage*>(&db.backend()))
-    sqlite3_exec(sqlite->handle(), "PRAGMA cache_size=-262144; PRAGMA synchronous=NORMAL", nullptr,
+    sqlite3_exec(sqlite->handle(), "PRAGMA cache_size=-262144", nullptr,
                  nullptr, nullptr);
 }
 
