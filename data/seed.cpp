@@ -1057,8 +1057,7 @@ std::string ExistingData(const std::filesystem::path& dir) {
 // again and again. A larger cache, for this connection only, keeps them.
 void TuneForBulkLoad(Database& db) {
   if (auto* sqlite = dynamic_cast<SqliteStorage*>(&db.backend()))
-    sqlite3_exec(sqlite->handle(), "PRAGMA cache_size=-262144", nullptr,
-                 nullptr, nullptr);
+    sqlite3_exec(sqlite->handle(), "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
 }
 
 void RemoveDatabase(const std::filesystem::path& dir) {
