@@ -1,0 +1,181 @@
+// The browse table on customer files of 10^3 and 10^6 records, through the
+// engine and the headless console: opening the table, Ctrl-PgDn, PgUp, a
+// one-row scroll and a locate should cost about the same at both sizes.
+//
+// The files are generated once into /tmp/invoice-bench-browse-<n> (codes
+// spread evenly over 000000 ... 999999) and reused while they hold n
+// customers.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "data/record_manager.h"
+#include "ui/browse.h"
+#include "ui/headless.h"
+
+namespace {
+
+using inv::CSTRecord;
+using inv::Database;
+using inv::RecordFile;
+namespace ui = inv::ui;
+
+std::string CodeOf(int64_t i, int64_t n) {
+  std::string code = std::to_string(i * (1000000 / n));
+  return std::string(6 - code.size(), '0') + code;
+}
+
+// One customer file of n records, built on first use.
+struct CustomerFile {
+  explicit CustomerFile(int64_t n)
+      : dir(std::filesystem::temp_directory_path() /
+            ("invoice-bench-browse-" + std::to_string(n))) {
+    std::filesystem::create_directories(dir);
+    db = std::make_unique<Database>(dir);
+    file = std::make_unique<RecordFile<CSTRecord>>(*db, rec);
+    file->create();
+    file->open();
+    if (file->count() == n) return;
+    auto tx = db->transaction();
+    file->set(inv::CST_KEY);
+    while (file->next()) file->remove();
+    for (int64_t i = 0; i < n; ++i) {
+      file->clear();
+      rec.CD = CodeOf(i, n);
+      rec.NAME = "Customer " + std::to_string(i);
+      rec.CONM = "Company " + std::to_string(i % 977);
+      rec.WRKPHONE = "555-" + std::to_string(1000 + i % 9000);
+      if (!file->add()) std::abort();
+    }
+    if (!tx.commit()) std::abort();
+  }
+
+  std::filesystem::path dir;
+  std::unique_ptr<Database> db;
+  CSTRecord rec;
+  std::unique_ptr<RecordFile<CSTRecord>> file;
+};
+
+CustomerFile& File(int64_t n) {
+  static std::unique_ptr<CustomerFile> small, large;
+  auto& f = n <= 1000 ? small : large;
+  if (!f) f = std::make_unique<CustomerFile>(n);
+  return *f;
+}
+
+// The customer table's layout: 16 rows of five columns and a locator.
+ui::BrowseDef CustomerTable(CSTRecord& c) {
+  ui::BrowseDef d;
+  d.rows = 24;
+  d.cols = 77;
+  d.top = 1;
+  d.left = 3;
+  d.attr = 0x1F;
+  d.separators = {5};
+  d.page_row = 6;
+  d.page_rows = 16;
+  d.page_col = 3;
+  d.page_width = 73;
+  d.columns = {
+      {3, ui::Bind(c.CD), ui::Picture::Text(6)},
+      {11, ui::Bind(c.NAME), ui::Picture::Text(15)},
+      {27, ui::Bind(c.CONM), ui::Picture::Text(20)},
+      {48, ui::Bind(c.WRKPHONE), ui::Picture::Text(13)},
+      {63, ui::Bind(c.HOMEPHONE), ui::Picture::Text(13)},
+  };
+  d.key = inv::CST_KEY;
+  d.locator = ui::BrowseLocator{3, 44, 6, [&c](const std::string& t) { c.CD = t; }};
+  d.form = [] {};
+  return d;
+}
+
+struct Bench {
+  explicit Bench(int64_t n) : f(File(n)), console(backend) {}
+  std::unique_ptr<ui::BrowseTable> Open() {
+    auto t = std::make_unique<ui::BrowseTable>(console, *f.file, action, CustomerTable(f.rec));
+    t->open();
+    return t;
+  }
+  CustomerFile& f;
+  ui::HeadlessBackend backend;
+  ui::Console console;
+  int16_t action = 0;
+};
+
+void BM_OpenTable(benchmark::State& state) {
+  Bench b(state.range(0));
+  for (auto _ : state) {
+    auto t = b.Open();
+    benchmark::DoNotOptimize(t->page().data());
+  }
+}
+
+void BM_CtrlPgDn(benchmark::State& state) {
+  Bench b(state.range(0));
+  auto t = b.Open();
+  for (auto _ : state) {
+    t->page_key(ui::kCtrlPgDn);
+    state.PauseTiming();
+    t->page_key(ui::kCtrlPgUp);
+    state.ResumeTiming();
+  }
+}
+
+void BM_PgUp(benchmark::State& state) {
+  Bench b(state.range(0));
+  auto t = b.Open();
+  t->page_key(ui::kCtrlPgDn);
+  for (auto _ : state) {
+    t->page_key(ui::kPgUp);
+    state.PauseTiming();
+    t->page_key(ui::kCtrlPgDn);
+    state.ResumeTiming();
+  }
+}
+
+void BM_ScrollOneRow(benchmark::State& state) {
+  Bench b(state.range(0));
+  auto t = b.Open();
+  int64_t reads = 0, scrolls = 0;
+  auto to_bottom_row = [&] {
+    t->page_key(ui::kCtrlPgUp);
+    for (int i = 1; i < 16; ++i) t->page_key(ui::kDown);  // the bar moves within the page
+  };
+  to_bottom_row();
+  for (auto _ : state) {
+    int64_t before = t->reads();
+    t->page_key(ui::kDown);  // on the last row: the page scrolls one row
+    reads += t->reads() - before;
+    if (++scrolls % 500 == 0) {
+      state.PauseTiming();
+      to_bottom_row();  // stay clear of the end of the small file
+      state.ResumeTiming();
+    }
+  }
+  state.counters["reads_per_scroll"] = static_cast<double>(reads) / static_cast<double>(scrolls);
+}
+
+void BM_Locate(benchmark::State& state) {
+  Bench b(state.range(0));
+  auto t = b.Open();
+  int digit = 0;
+  for (auto _ : state) {
+    t->page_key('0' + digit);  // a one-character locator: positions and builds the page
+    state.PauseTiming();
+    t->page_key(ui::kLeft);  // empties the locator
+    digit = (digit + 7) % 10;
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_OpenTable)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CtrlPgDn)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PgUp)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollOneRow)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Locate)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
