@@ -361,6 +361,70 @@ TEST_F(CustomerTest, ChangeOfACustomerDeletedMeanwhileBecomesAnAdd) {
   EXPECT_EQ(Stored(added).CD.str(), "B2");
 }
 
+TEST_F(CustomerTest, FailedWriteShowsTheStopWindowAndTheFormStaysOpen) {
+  TestStation b(dir.path());
+  a.st.CST = CSTRecord();
+  a.st.RecordAction = kAdd;
+  auto form = OpenCustomerForm(a.st);
+  EXPECT_FALSE(a.Run(*form, "B2{Enter}{Enter}Ann"));  // the code is free now
+
+  b.st.CST = CSTRecord();
+  b.st.RecordAction = kAdd;
+  EXPECT_TRUE(b.Run(CSTFRM, "B2{Ctrl-Enter}"));  // another station takes it meanwhile
+
+  EXPECT_FALSE(a.Run(*form, "{Ctrl-Enter}{dump}{Enter}"));
+  EXPECT_NE(a.Dumped(0, 10).find("Program Stop"), std::string::npos);
+  EXPECT_NE(a.Dumped(0, 12).find("'CREATES DUPLICATE KEY'"), std::string::npos);
+  EXPECT_NE(a.Dumped(0, 14).find("Press Esc to quit program, Enter to continue"),
+            std::string::npos);
+  EXPECT_EQ(a.st.RecordAction, kAdd);  // not written
+  EXPECT_EQ(Count(), 1);
+  EXPECT_EQ(a.console.cursor_row(), 7);  // back on the code
+
+  EXPECT_TRUE(a.Run(*form, "B3{Ctrl-Enter}"));
+  EXPECT_EQ(a.st.RecordAction, kDone);
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(Stored(a.st.CSTMST.record_number()).NAME.str(), "Ann");
+
+  // Esc in the stop window ends the program, nothing written.
+  a.st.CST = CSTRecord();
+  a.st.RecordAction = kAdd;
+  auto again = OpenCustomerForm(a.st);
+  EXPECT_FALSE(a.Run(*again, "Q1{Enter}"));
+  b.st.CST = CSTRecord();
+  b.st.CST.CD = "Q1";
+  ASSERT_TRUE(b.st.CSTMST.add());
+  a.backend.feed("{Ctrl-Enter}{Esc}");
+  int status = -1;
+  try {
+    again->run();
+  } catch (const ui::ProgramExit& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, ui::kStopExitStatus);
+  EXPECT_EQ(Count(), 3);
+}
+
+TEST_F(CustomerTest, RecordHeldByAnotherStationStopsTheSaveAfterTheWait) {
+  int64_t n = AddCustomer("B2", "Bob");
+  TestStation b(dir.path());
+  a.st.db.set_timing(1);  // a tenth of a second
+  ASSERT_TRUE(a.st.CSTMST.get_number(n));
+  a.st.RecordAction = kChange;
+  auto form = OpenCustomerForm(a.st);
+
+  b.st.CSTMST.hold();
+  ASSERT_TRUE(b.st.CSTMST.get_number(n));
+  EXPECT_FALSE(a.Run(*form, "{Enter}{Enter}Ann{Ctrl-Enter}{dump}{Enter}"));
+  EXPECT_NE(a.Dumped(0, 12).find("'RECORD IS ALREADY HELD'"), std::string::npos);
+  EXPECT_EQ(Stored(n).NAME.str(), "Bob");
+  EXPECT_EQ(a.st.RecordAction, kChange);
+
+  b.st.CSTMST.release();
+  EXPECT_TRUE(a.Run(*form, "{Enter}{Enter}Ann{Ctrl-Enter}"));
+  EXPECT_EQ(Stored(n).NAME.str(), "Ann");
+}
+
 TEST_F(CustomerTest, PrintKeysShowTheirNoticeAndCarryOnInTheSameField) {
   a.st.CST = CSTRecord();
   a.st.RecordAction = kAdd;
