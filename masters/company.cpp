@@ -211,7 +211,6 @@ FormDef CompanyFormDef(Station& st, Decimal<2, 2>& fin_rate) {
   d.top = 4;
   d.left = 12;
   d.attr = 0x5F;
-  d.help_id = "PRMFRM";
   // The frame leaves the last row and column to the shadow.
   d.frame = std::nullopt;
   d.boxes = {{1, 1, 16, 55, ui::Frame::kSingle, 0}};

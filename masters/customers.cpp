@@ -56,7 +56,6 @@ FormDef CustomerFormDef(Station& st) {
   d.rows = 18;
   d.cols = 66;
   d.attr = 0x3F;
-  d.help_id = "CSTFRM";
   d.frame = ui::Frame::kDouble;
   d.separators = {3};
   d.boxes = {{14, 3, 17, 64, ui::Frame::kSingle, 0x1B}};

@@ -43,22 +43,20 @@ void UpdateForm::open(bool take_copy_now) {
   entry_of_.assign(def_.fields.size() + 1, -1);
   for (size_t i = 0; i < def_.fields.size(); ++i) {
     const FormField& f = def_.fields[i];
-    int n = 0;
     switch (f.kind) {
       case FormField::kEmpty:
-        n = w.empty(f.row, f.col);
+        w.empty(f.row, f.col);
         break;
       case FormField::kKeyWait:
-        n = w.keywait(f.row, f.col);
+        w.keywait(f.row, f.col);
         break;
       case FormField::kEntry: {
         uint8_t attr = f.attr ? f.attr : def_.input_attr;
-        n = w.entry(f.row, f.col, f.var, f.picture, f.help_id, attr);
+        int n = w.entry(f.row, f.col, f.var, f.picture, f.help_id, attr);
         entry_of_[static_cast<size_t>(n)] = static_cast<int>(i);
         break;
       }
     }
-    (void)n;
   }
   console_.hide_cursor();
   saved_recno_ = action_ == kAdd ? 0 : file_.record_number();

@@ -52,7 +52,6 @@ FormDef ItemFormDef(Station& st) {
   d.top = 10;
   d.left = 18;
   d.attr = 0x71;
-  d.help_id = "ITMFRM";
   d.frame = ui::Frame::kSingle;
   d.texts = {
       {3, 6, "Item Code  :"},

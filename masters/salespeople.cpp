@@ -50,7 +50,6 @@ FormDef SalespersonFormDef(Station& st) {
   d.top = 10;
   d.left = 20;
   d.attr = 0x71;
-  d.help_id = "SLSFRM";
   d.frame = ui::Frame::kSingle;
   d.separators = {6};
   d.texts = {

@@ -56,7 +56,6 @@ FormDef TaxFormDef(Station& st) {
   d.top = 10;
   d.left = 21;
   d.attr = 0x5F;
-  d.help_id = "TAXFRM";
   d.frame = ui::Frame::kSingle;
   d.texts = {
       {1, 5, "["},
