@@ -1,6 +1,7 @@
 // Damaged key indexes: found at open (small files) or when they show,
 // reported as error 46, and mended by rebuild_keys().
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -52,7 +53,7 @@ void FillPorts(const invtest::TempDir& dir, int n) {
   ASSERT_EQ(f.open(), kOk);
   Transaction t = db.transaction();
   for (int i = 0; i < n; ++i) {
-    por.NAME = "p" + std::to_string(i);
+    por.NAME = fmt::format("p{}", i);
     ASSERT_TRUE(f.add());
   }
   ASSERT_TRUE(t.commit());
@@ -180,7 +181,7 @@ TEST(DamageTest, LargeFileIsNotCheckedAtOpenButDamageShowsWhenRead) {
     Transaction t = db.transaction();
     for (int i = 0; i < 5000; ++i) {
       ini.INVNO = i / 3;
-      ini.NOTE = "line " + std::to_string(i);
+      ini.NOTE = fmt::format("line {}", i);
       ASSERT_TRUE(f.add());
     }
     ASSERT_TRUE(t.commit());
