@@ -1,0 +1,166 @@
+// The program on a real terminal: run inside a private tmux server, keys
+// sent as the exact bytes a terminal sends, the screen read back once it
+// has settled.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/invoice_runner.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using invtest::ShellQuote;
+using invtest::TempDir;
+using invtest::Tmux;
+
+// Key bytes.
+const std::vector<std::string> kEnter{"0d"};
+const std::vector<std::string> kEsc{"1b"};
+const std::vector<std::string> kDown{"1b", "5b", "42"};
+
+const char kExitWindowText[] = "Caution ! You are about to exit program";
+const char kMenuTitle[] = "M A I N     M E N U";
+
+// The menu as tmux shows it (trailing blanks dropped).
+const char kMenuScreen[] = R"(                       ╔═════════════════════════════════╗
+                       ║   T O R V E N   I N V O I C E   ║
+                       ╚═════════════════════════════════╝
+
+
+                               M A I N     M E N U
+         TRANSACTIONS                                    REPORTS - LISTS
+
+        Invoice                ┌─────────────────┐       Price List
+        Sales Return           │  DATE: 12/22/26 │       Mailing List
+        Amount Received        │  TIME: 09:05AM  │       Invoice List
+                               └─────────────────┘
+
+                                  MASTER  FILES
+
+      FILE  MAINTENANCE           Company Setup         REPORTS-STATEMENTS
+                                  Tax Rates
+                                  Salespeople            Tax Report
+        BackUp Restore            Customers              Daily Report
+                                  Items                  Customer Statement
+
+
+
+    F1 = Help.  ( ← ↑ ↓ → )  To Choose.   <Enter> To activate.  <Esc> To Exit.
+
+)";
+
+std::string Trimmed(const std::string& screen) {
+  std::istringstream in(screen);
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    size_t end = line.find_last_not_of(' ');
+    out += (end == std::string::npos ? "" : line.substr(0, end + 1)) + "\n";
+  }
+  return out;
+}
+
+bool Has(const std::string& screen, const std::string& text) {
+  return screen.find(text) != std::string::npos;
+}
+
+// The program in tmux on a fresh data directory, the clock fixed; the
+// shell line after it reports the exit status once the program has ended.
+class TmuxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!invtest::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  }
+
+  std::unique_ptr<Tmux> Start(const std::string& extra_args = "") {
+    std::string command = ShellQuote(invtest::InvoiceBinary().string()) + " --data " +
+                          ShellQuote(data.str()) + " --today 12/22/26 --now 09:05 " + extra_args +
+                          "; echo \"[exit $?]\"; sleep 60";
+    auto t = std::make_unique<Tmux>(command);
+    EXPECT_TRUE(t->started());
+    std::string screen = t->settled_with(kMenuTitle);
+    EXPECT_EQ(Trimmed(screen), kMenuScreen);
+    return t;
+  }
+
+  TempDir data;
+};
+
+TEST_F(TmuxTest, EscAloneOpensTheExitWindowAndYesEndsTheProgram) {
+  auto t = Start();
+  t->send_hex(kEsc);  // alone; settling waits well past the Esc delay
+  std::string screen = t->settled_with(kExitWindowText);
+  EXPECT_TRUE(Has(screen, "║  Do You Really Want To Quit?  Enter Y/N N ║")) << screen;
+  t->type("y");
+  t->send_hex(kEnter);
+  screen = t->settled_with("[exit 0]");
+  EXPECT_TRUE(Has(screen, "[exit 0]")) << screen;
+  // The terminal is the shell's again: none of the program's screen is left.
+  EXPECT_FALSE(Has(screen, kMenuTitle)) << screen;
+  EXPECT_FALSE(Has(screen, "Caution")) << screen;
+}
+
+TEST_F(TmuxTest, CtrlEscInEveryFormOpensTheExitWindow) {
+  struct Case {
+    const char* form;
+    std::vector<std::string> bytes;
+  };
+  const Case cases[] = {
+      {"CSI 27;5u", {"1b", "5b", "32", "37", "3b", "35", "75"}},
+      {"modifyOtherKeys CSI 27;5;27~",
+       {"1b", "5b", "32", "37", "3b", "35", "3b", "32", "37", "7e"}},
+      {"fallback Ctrl-X", {"18"}},
+  };
+  auto t = Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    t->send_hex(c.bytes);
+    std::string screen = t->settled_with(kExitWindowText);
+    ASSERT_TRUE(Has(screen, kExitWindowText)) << screen;
+    t->type("n");
+    t->send_hex(kEnter);
+    screen = t->settled([](const std::string& s) { return !Has(s, kExitWindowText); });
+    EXPECT_EQ(Trimmed(screen), kMenuScreen);
+  }
+}
+
+TEST_F(TmuxTest, CtrlEnterInEveryFormChoosesNothing) {
+  struct Case {
+    const char* form;
+    std::vector<std::string> bytes;
+  };
+  const Case cases[] = {
+      {"CSI 13;5u", {"1b", "5b", "31", "33", "3b", "35", "75"}},
+      {"modifyOtherKeys CSI 27;5;13~",
+       {"1b", "5b", "32", "37", "3b", "35", "3b", "31", "33", "7e"}},
+      {"fallback Ctrl-J", {"0a"}},
+  };
+  auto t = Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    t->send_hex(c.bytes);
+    std::string screen = t->settled([](const std::string&) { return true; });
+    EXPECT_EQ(Trimmed(screen), kMenuScreen);
+  }
+  // Enter does choose: the first item opens.
+  t->send_hex(kEnter);
+  std::string screen = t->settled_with("Invoice is not available yet");
+  EXPECT_TRUE(Has(screen, "Invoice is not available yet")) << screen;
+}
+
+TEST_F(TmuxTest, BackUpRestoreGivesTheTerminalToTheBackupProgram) {
+  TempDir bin;
+  std::filesystem::path program = bin.path() / "revezaru";
+  invtest::WriteFile(program, "#!/bin/sh\necho \"backup program in $(pwd) with: $1\"\nexit 7\n",
+                     true);
+  auto t = Start("--backup-program " + ShellQuote(program.string()));
+  for (int i = 0; i < 3; ++i) t->send_hex(kDown);
+  t->send_hex(kEnter);
+  std::string screen = t->settled_with("[exit 7]");
+  EXPECT_TRUE(Has(screen, "backup program in " + data.str() + " with: " + data.str())) << screen;
+  EXPECT_TRUE(Has(screen, "[exit 7]")) << screen;
+  EXPECT_FALSE(Has(screen, kMenuTitle)) << screen;
+  EXPECT_FALSE(Has(screen, "Processing")) << screen;
+}
+
+}  // namespace
