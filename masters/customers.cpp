@@ -25,20 +25,7 @@ class CustomerForm : public UpdateForm {
  protected:
   Check check(int field, int) override {
     if (field != 2) return Check::kNext;
-    if (st_.CST.CD.blank()) {
-      beep();
-      select(2);
-      return Check::kNewPass;
-    }
-    if (key_taken(CST_KEY)) {
-      take_screen();
-      message(kCreatesDuplicateKey);
-      select(2);
-      beep();
-      return Check::kNewPass;
-    }
-    take_screen();
-    return Check::kNext;
+    return code_check(2, st_.CST.CD.blank(), CST_KEY);
   }
 
   void on_key(int key) override {

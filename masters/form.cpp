@@ -191,6 +191,23 @@ void UpdateForm::show_all() {
   window_->display();
 }
 
+Check UpdateForm::code_check(int code_field, bool code_blank, KeyId key) {
+  if (code_blank) {
+    beep();
+    select(code_field);
+    return Check::kNewPass;
+  }
+  if (key_taken(key)) {
+    take_screen();
+    message(kCreatesDuplicateKey);
+    select(code_field);
+    beep();
+    return Check::kNewPass;
+  }
+  take_screen();
+  return Check::kNext;
+}
+
 bool UpdateForm::key_taken(KeyId key) {
   scratch_->take();
   bool taken = file_.get(key) && file_.record_number() != saved_recno_;

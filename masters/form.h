@@ -206,6 +206,11 @@ class UpdateForm {
   // in the buffer (the duplicate test; letter case ignored by the key).
   // The buffer is left as it was.
   bool key_taken(KeyId key);
+  // The check of a unique code field: a blank code beeps and keeps the
+  // cursor on the code; a code another record holds gives "CREATES
+  // DUPLICATE KEY" with a beep. Either starts a new pass. Otherwise the
+  // screen is taken into the form's own record and the run goes on.
+  Check code_check(int code_field, bool code_blank, KeyId key);
   // The saved copy.
   void take_copy() { copy_->take(); }
   void restore_copy() { copy_->give(); }

@@ -24,20 +24,7 @@ class ItemForm : public UpdateForm {
  protected:
   Check check(int field, int) override {
     if (field != 2) return Check::kNext;
-    if (st_.ITM.CDGRP.blank()) {
-      beep();
-      select(2);
-      return Check::kNewPass;
-    }
-    if (key_taken(ITM_KEY)) {
-      take_screen();
-      message(kCreatesDuplicateKey);
-      select(2);
-      beep();
-      return Check::kNewPass;
-    }
-    take_screen();
-    return Check::kNext;
+    return code_check(2, st_.ITM.CDGRP.blank(), ITM_KEY);
   }
 
  private:

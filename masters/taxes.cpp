@@ -24,20 +24,7 @@ class TaxForm : public UpdateForm {
  protected:
   Check check(int field, int) override {
     if (field != 2) return Check::kNext;
-    if (st_.TAX.CD.blank()) {
-      beep();
-      select(2);
-      return Check::kNewPass;
-    }
-    if (key_taken(TAX_KEY)) {
-      take_screen();
-      message(kCreatesDuplicateKey);
-      select(2);
-      beep();
-      return Check::kNewPass;
-    }
-    take_screen();
-    return Check::kNext;
+    return code_check(2, st_.TAX.CD.blank(), TAX_KEY);
   }
 
   void on_key(int key) override {
