@@ -2,6 +2,7 @@
 #include "data/records.h"
 
 #include <cstring>
+#include <string>
 
 namespace inv {
 
@@ -17,6 +18,21 @@ TextSlice PRNRecord::Control(int k) {
                                    180, 190, 200, 210, 220, 230, 240, 250, 260, 270, 280, 290,
                                    300, 310, 320, 330, 340, 350, 360, 370, 380, 390, 400, 410};
   return HEX_GRP.slice(kOffsets[k], kOffsets[k + 1] - kOffsets[k]);
+}
+
+void FillDefaultHeaderFooter(PRMRecord& p) {
+  p.HEADER1 = p.CONM.str();
+  p.HEADER2 = p.ADD1.str();
+  p.HEADER3 = p.CITY.str() + "   " + p.STATE.str() + " " + p.ZIP.str();
+  p.HEADER4 = p.PHONENO.str();
+  p.FOOTER1 = "WARRANTY : Unless  otherwise  noted  all items carry a 90 day";
+  p.FOOTER2 = "carry-in service warranty.";
+  p.FOOTER3 = "";
+  p.FOOTER4 = "A Finance Charge of 2% per month for balances outstanding";
+  p.FOOTER5 = "over 30 days will be applied. ";
+  p.FOOTER7 = std::string(75, '-');
+  p.FOOTER8 = "";
+  p.FOOTER9 = "Date Received : -------------                       Signature:-------------";
 }
 
 int FileDef::FieldIndex(const char* name) const {

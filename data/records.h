@@ -130,6 +130,11 @@ struct PRMRecord {
   bool operator==(const PRMRecord&) const = default;
 };
 
+// Fills the header and footer lines of a new company setup from its
+// particulars: name, address, "city   state zip", phone, and the standard
+// warranty, finance-charge and signature lines.
+void FillDefaultHeaderFooter(PRMRecord& p);
+
 struct SLMRecord {
   Text<3> CD;
   Text<20> NM;

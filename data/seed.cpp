@@ -993,16 +993,7 @@ class Generator {
     p.RECDNO = last_receipt_;
     p.SRNO = last_return_;
     p.FIN_RATE = 2;
-    p.HEADER1 = p.CONM.str();
-    p.HEADER2 = p.ADD1.str();
-    p.HEADER3 = p.CITY.str() + "   " + p.STATE.str() + " " + p.ZIP.str();
-    p.HEADER4 = p.PHONENO.str();
-    p.FOOTER1 = "WARRANTY : Unless  otherwise  noted  all items carry a 90 day";
-    p.FOOTER2 = "carry-in service warranty.";
-    p.FOOTER4 = "A Finance Charge of 2% per month for balances outstanding";
-    p.FOOTER5 = "over 30 days will be applied. ";
-    p.FOOTER7 = std::string(75, '-');
-    p.FOOTER9 = "Date Received : -------------                       Signature:-------------";
+    FillDefaultHeaderFooter(p);
     Write(f_.PRMMST);
     if (f_.PRMMST.record_number() != 1)
       throw SeedError("the company setup did not become record 1 of PRMMST");

@@ -21,22 +21,6 @@ using ui::Picture;
 
 constexpr int64_t kSetupRecord = 1;
 
-// The header and footer lines of a new setup.
-void FillDefaultLines(PRMRecord& p) {
-  p.HEADER1 = p.CONM.str();
-  p.HEADER2 = p.ADD1.str();
-  p.HEADER3 = p.CITY.str() + "   " + p.STATE.str() + " " + p.ZIP.str();
-  p.HEADER4 = p.PHONENO.str();
-  p.FOOTER1 = "WARRANTY : Unless  otherwise  noted  all items carry a 90 day";
-  p.FOOTER2 = "carry-in service warranty.";
-  p.FOOTER3 = "";
-  p.FOOTER4 = "A Finance Charge of 2% per month for balances outstanding";
-  p.FOOTER5 = "over 30 days will be applied. ";
-  p.FOOTER7 = std::string(75, '-');
-  p.FOOTER8 = "";
-  p.FOOTER9 = "Date Received : -------------                       Signature:-------------";
-}
-
 FormDef HeaderFooterFormDef(PRMRecord& p) {
   FormDef d;
   d.rows = 22;
@@ -167,7 +151,7 @@ class CompanyForm : private CompanyScreenValues, public UpdateForm {
       }
       case 11: {
         if (action() == kAdd && !defaults_filled_) {
-          FillDefaultLines(p);
+          FillDefaultHeaderFooter(p);
           defaults_filled_ = true;
         }
         HeaderFooterForm lines(st_, *this);
