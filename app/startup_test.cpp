@@ -4,6 +4,7 @@
 #include "app/startup.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -170,7 +171,7 @@ TEST(StartupTest, DamagedPortKeysAreRebuiltWithTheMessageOnTheBottomRow) {
     App setup(dir.path());
     ASSERT_EQ(setup.st.open_all(), kOk);
     for (int i = 0; i < 40; ++i) {
-      setup.st.POR.NAME = "P" + std::to_string(i);
+      setup.st.POR.NAME = fmt::format("P{}", i);
       ASSERT_TRUE(setup.st.QV5PORT.add());
     }
   }  // closed: the database file holds everything

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,7 +119,7 @@ inline bool HaveTmux() { return Run("/bin/sh", {"-c", "command -v tmux"}).status
 class Tmux {
  public:
   explicit Tmux(const std::string& command)
-      : name_("invtest-" + std::to_string(getpid()) + "-" + std::to_string(counter()++)) {
+      : name_(fmt::format("invtest-{}-{}", getpid(), counter()++)) {
     // The server it starts lives on: its output must not be our pipes.
     started_ = tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "main",
                      command},

@@ -2,6 +2,7 @@
 // with snapshots, the exit status, the command line, the database check
 // and the hand-over to the backup program.
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -217,7 +218,7 @@ TEST(ProgramTest, CheckReportsTheWholeDatabase) {
     inv::Station st(data.path(), console);
     ASSERT_EQ(st.open_all(), inv::kOk);
     for (int i = 0; i < 200; ++i) {
-      st.CST.CD = "C" + std::to_string(i);
+      st.CST.CD = fmt::format("C{}", i);
       ASSERT_TRUE(st.CSTMST.add());
     }
   }
@@ -249,6 +250,44 @@ TEST(ProgramTest, CheckReportsTheWholeDatabase) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind("invoice.db is damaged:\n", 0), 0u) << r.out;
   EXPECT_GT(r.out.size(), std::string("invoice.db is damaged:\n").size());
+}
+
+TEST(ProgramTest, EveryItemRunsItsProcedureOrSaysItIsNotAvailable) {
+  struct Case {
+    const char* item;
+    const char* keys;  // from Invoice to the item
+    bool available;
+  };
+  const Case cases[] = {
+      {"Invoice", "", false},
+      {"Price List", "{Right}", false},
+      {"Sales Return", "{Down}", false},
+      {"Mailing List", "{Right}{Down}", false},
+      {"Amount Received", "{Down}{Down}", false},
+      {"Invoice List", "{Right}{Down}{Down}", false},
+      {"Company Setup", "{Down}{Down}{Down}{Right}{Up}{Up}{Up}", true},
+      {"Tax Rates", "{Down}{Down}{Down}{Right}{Up}{Up}", true},
+      {"Salespeople", "{Down}{Down}{Down}{Right}{Up}", true},
+      {"Tax Report", "{Right}{Down}{Down}{Down}", false},
+      {"Customers", "{Down}{Down}{Down}{Right}", true},
+      {"Daily Report", "{Right}{Down}{Down}{Down}{Down}", false},
+      {"Items", "{Down}{Down}{Down}{Right}{Down}", true},
+      {"Customer Statement", "{Right}{Down}{Down}{Down}{Down}{Down}", false},
+  };
+  TempDir data, work;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    invtest::RunResult r = RunInvoice(Clocked(
+        {"--data", data.str(), "--keys", Script(work, std::string(c.keys) + "{Enter}{dump}")}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> shots = Snapshots(r.out);
+    ASSERT_EQ(shots.size(), 1u) << r.out;
+    std::string not_available = std::string(c.item) + " is not available yet";
+    EXPECT_EQ(shots[0].find(not_available) != std::string::npos, !c.available) << shots[0];
+    EXPECT_EQ(shots[0].find("is not available yet") != std::string::npos, !c.available);
+    // The menu is closed while the item runs.
+    EXPECT_EQ(shots[0].find("M A I N     M E N U"), std::string::npos) << shots[0];
+  }
 }
 
 // A stand-in for the backup program: it says where it runs and with what.
