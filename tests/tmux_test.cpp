@@ -163,4 +163,26 @@ TEST_F(TmuxTest, BackUpRestoreGivesTheTerminalToTheBackupProgram) {
   EXPECT_FALSE(Has(screen, "Processing")) << screen;
 }
 
+TEST_F(TmuxTest, BackupStartThatFailsAfterTheHandOverComesBackToTheMenu) {
+  TempDir bin;
+  std::filesystem::path program = bin.path() / "garbage";
+  invtest::WriteFile(program, "not a program\n", true);
+  auto t = Start("--backup-program " + ShellQuote(program.string()));
+  for (int i = 0; i < 3; ++i) t->send_hex(kDown);
+  t->send_hex(kEnter);
+  // The terminal was given back and is taken again by a new session.
+  std::string screen = t->settled_with("could not be started: Exec format error");
+  EXPECT_TRUE(Has(screen, "could not be started: Exec format error")) << screen;
+  EXPECT_TRUE(Has(screen, kMenuTitle)) << screen;
+  t->type(" ");
+  screen = t->settled([](const std::string& s) { return !Has(s, "could not be started"); });
+  EXPECT_EQ(Trimmed(screen), kMenuScreen);
+  t->send_hex(kEsc);
+  t->settled_with(kExitWindowText);
+  t->type("Y");
+  t->send_hex(kEnter);
+  screen = t->settled_with("[exit 0]");
+  EXPECT_TRUE(Has(screen, "[exit 0]")) << screen;
+}
+
 }  // namespace
