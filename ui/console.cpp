@@ -178,8 +178,9 @@ void StopWindow(Console& console, std::string_view message) {
   Window w(console, 7, kWidth, 0, 0, kStopColour);
   w.frame(Frame::kDouble);
   w.text(1, (kWidth - 14) / 2 + 1, " Program Stop ");
-  std::string quoted =
-      "'" + std::string(message.substr(0, std::min<size_t>(message.size(), 46))) + "'";
+  std::string quoted = "'";
+  quoted.append(message.substr(0, std::min<size_t>(message.size(), 46)));
+  quoted += '\'';
   w.text(3, 2, Centre(quoted, kWidth - 2));
   w.text(5, 2, Centre("Press Esc to quit program, Enter to continue", kWidth - 2));
   console.hide_cursor();

@@ -39,7 +39,7 @@ std::string TopicId(std::string_view line) {
 }
 
 constexpr int kHelpRows = 21;
-constexpr int kHelpCols = 70;
+constexpr int kHelpCols = 78;
 constexpr int kTextCols = kHelpCols - 4;
 constexpr int kTextRows = kHelpRows - 2;
 constexpr uint8_t kHelpColour = 0x70;

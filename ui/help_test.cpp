@@ -109,9 +109,9 @@ TEST_F(HelpTest, F1ShowsTheFieldsTopicElseTheWindowsElseTheKeys) {
     s.backend.feed("{F1}{dump}{Esc}A{Enter}");
     w.accept();
     EXPECT_EQ(code.str(), "A");  // editing went on after the help
-    // The help window: 21 x 70, centred, its topic from row 2, column 3.
+    // The help window: 21 x 78, centred, its topic from row 2, column 3.
     EXPECT_NE(s.dumped_row(3).find(c.title), std::string::npos) << s.dumped_row(3);
-    EXPECT_EQ(Utf8ToCp437(s.dumped_row(4)).substr(7, std::strlen(c.first_line)), c.first_line);
+    EXPECT_EQ(Utf8ToCp437(s.dumped_row(4)).substr(3, std::strlen(c.first_line)), c.first_line);
     // Closing the help restored what it covered.
     Grid after = s.console.grid();
     for (int r = 1; r <= 19; ++r)
@@ -134,7 +134,7 @@ TEST_F(HelpTest, TheHelpWindowScrollsAndRestoresTheScreen) {
   EXPECT_TRUE(std::memcmp(&before, &console.grid(), sizeof(Grid)) == 0);
   EXPECT_EQ(backend.pending(), 0u);
   EXPECT_EQ(idle_calls, 0) << "the idle procedure must not draw over the help";
-  // The first and last text rows (screen rows 4 and 22, from column 8) of
+  // The first and last text rows (screen rows 4 and 22, from column 4) of
   // each snapshot: 19 lines a page, PgDn moves by 18.
   std::istringstream in(out.str());
   std::vector<std::pair<std::string, std::string>> pages;
@@ -143,7 +143,7 @@ TEST_F(HelpTest, TheHelpWindowScrollsAndRestoresTheScreen) {
   ASSERT_EQ(rows.size(), 4u * 26);
   auto text_at = [&](int snapshot, int row) {
     std::string r = Utf8ToCp437(rows[snapshot * 26 + row]);
-    return r.substr(7, 8);
+    return r.substr(3, 8);
   };
   EXPECT_EQ(text_at(0, 4), "line 1  ");
   EXPECT_EQ(text_at(0, 22), "line 19 ");

@@ -21,7 +21,11 @@ static std::filesystem::path FromEnv(const char* name, const char* fallback) {
   return v != nullptr ? std::filesystem::path(v) : std::filesystem::path(fallback);
 }
 
-std::filesystem::path SourceDir() { return FromEnv("INVOICE_SOURCE_DIR", "."); }
-std::filesystem::path BinaryDir() { return FromEnv("INVOICE_BINARY_DIR", "build"); }
+std::filesystem::path SourceDir() {
+  return FromEnv("INVOICE_SOURCE_DIR", INVOICE_SOURCE_DIR_DEFAULT);
+}
+std::filesystem::path BinaryDir() {
+  return FromEnv("INVOICE_BINARY_DIR", INVOICE_BINARY_DIR_DEFAULT);
+}
 
 }  // namespace invtest
