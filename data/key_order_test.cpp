@@ -13,8 +13,8 @@ namespace inv {
 namespace {
 
 // Sets "NAME=value;NAME=value" fields of a raw record buffer.
-void SetFields(const FileDef& def, void* buffer, const std::string& spec) {
-  std::stringstream in(spec);
+void SetFields(const FileDef& def, void* buffer, const std::string& assignments) {
+  std::stringstream in(assignments);
   std::string item;
   while (std::getline(in, item, ';')) {
     size_t eq = item.find('=');
