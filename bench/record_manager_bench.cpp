@@ -97,6 +97,40 @@ void BM_PageFromKeyedPosition(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 16);
 }
 
+// The same page read inside a read snapshot: one read transaction for the
+// page instead of one per query.
+void BM_PageFromKeyedPositionInSnapshot(benchmark::State& state) {
+  DataSet& d = Data(state.range(0));
+  size_t k = 0;
+  for (auto _ : state) {
+    ReadSnapshot snapshot = d.db.read_snapshot();
+    d.INV.CSTCD = d.codes[k++ % d.codes.size()];
+    d.INV.INVNO = 0;
+    d.INVOICE.set_at(INV_CSTKEY);
+    for (int row = 0; row < 16; ++row) benchmark::DoNotOptimize(d.INVOICE.next());
+  }
+  state.SetItemsProcessed(state.iterations() * 16);
+}
+
+// Scrolling one row as a browse table does it: the page's last record is
+// found again by number and key, then the record after it is read.
+void BM_ScrollOneRowFromPage(benchmark::State& state) {
+  DataSet& d = Data(state.range(0));
+  d.INVOICE.set(INV_CSTKEY);
+  for (int row = 0; row < 16; ++row) d.INVOICE.next();
+  int64_t last = d.INVOICE.record_number();
+  for (auto _ : state) {
+    d.INVOICE.get_number(last);
+    d.INVOICE.set_at(INV_CSTKEY);
+    d.INVOICE.next();  // the page's last record itself
+    if (!d.INVOICE.next()) {
+      d.INVOICE.set(INV_CSTKEY);  // wrapped at the end of the file
+      d.INVOICE.next();
+    }
+    last = d.INVOICE.record_number();
+  }
+}
+
 // Scrolling one row: the next record after a page has been shown.
 void BM_ScrollOneRow(benchmark::State& state) {
   DataSet& d = Data(state.range(0));
@@ -136,6 +170,24 @@ void BM_ReceivablesScan(benchmark::State& state) {
   DataSet& d = Data(state.range(0));
   int64_t records = 0;
   for (auto _ : state) {
+    d.INVOICE.set(INV_CSTKEY);
+    while (d.INVOICE.next()) {
+      d.CST.CD = d.INV.CSTCD;
+      benchmark::DoNotOptimize(d.CSTMST.get(CST_KEY));
+      ++records;
+    }
+  }
+  state.SetItemsProcessed(records);
+  state.counters["per_invoice"] = benchmark::Counter(
+      static_cast<double>(records), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The receivables scan inside a read snapshot, as a report runs it.
+void BM_ReceivablesScanInSnapshot(benchmark::State& state) {
+  DataSet& d = Data(state.range(0));
+  int64_t records = 0;
+  for (auto _ : state) {
+    ReadSnapshot snapshot = d.db.read_snapshot();
     d.INVOICE.set(INV_CSTKEY);
     while (d.INVOICE.next()) {
       d.CST.CD = d.INV.CSTCD;
@@ -222,11 +274,18 @@ void BM_HeldChange(benchmark::State& state) {
 constexpr int64_t kSmall = 1000, kLarge = 1'000'000;
 
 BENCHMARK(BM_PageFromKeyedPosition)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageFromKeyedPositionInSnapshot)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollOneRow)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollOneRowFromPage)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LocateByPrefix)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetByNumber)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReceivablesScan)->Arg(kSmall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReceivablesScan)->Arg(kLarge)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivablesScanInSnapshot)->Arg(kSmall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivablesScanInSnapshot)->Arg(kLarge)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddInTransaction)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DurableAdd)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeldChange)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);

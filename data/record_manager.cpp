@@ -4,8 +4,10 @@
 
 #include <sys/statfs.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <system_error>
 
 #include "data/cp437.h"
@@ -101,6 +103,12 @@ bool Database::ok() const { return open_error_ == kOk; }
 
 Transaction Database::transaction() { return Transaction(*this); }
 
+ReadSnapshot Database::read_snapshot() { return ReadSnapshot(*this); }
+
+BulkLoad Database::bulk_load(const std::vector<const FileDef*>& files) {
+  return BulkLoad(*this, files);
+}
+
 std::string Database::check_all() {
   if (!ok()) return ErrorText(open_error_);
   std::string report;
@@ -138,6 +146,7 @@ Transaction::~Transaction() {
   --db_->tx_depth_;
   if (outer_) {
     db_->backend().rollback();
+    ++db_->writes_;  // what was read inside may be gone
     db_->tx_doomed_ = false;
   } else {
     db_->tx_doomed_ = true;
@@ -151,9 +160,58 @@ bool Transaction::commit() {
   if (!outer_) return true;
   int rc = db_->tx_doomed_ ? kOtherError : db_->backend().commit();
   db_->tx_doomed_ = false;
-  if (rc != kOk) db_->backend().rollback();
+  if (rc != kOk) {
+    db_->backend().rollback();
+    ++db_->writes_;
+  }
   db_->set_error(rc);
   return rc == kOk;
+}
+
+// ------------------------------------------------------------ ReadSnapshot
+
+// The read transaction itself begins with the first read (FileOps::
+// BeginRead) and is ended by writes and holds; this only marks the span.
+ReadSnapshot::ReadSnapshot(Database& db) : db_(&db) { ++db.snapshot_depth_; }
+
+ReadSnapshot::ReadSnapshot(ReadSnapshot&& o) noexcept : db_(o.db_) { o.db_ = nullptr; }
+
+ReadSnapshot::~ReadSnapshot() {
+  if (db_ == nullptr) return;
+  if (--db_->snapshot_depth_ == 0 && db_->ok()) db_->backend().end_read();
+}
+
+// --------------------------------------------------------------- BulkLoad
+
+BulkLoad::BulkLoad(Database& db, const std::vector<const FileDef*>& files) : db_(&db) {
+  if (!db.ok()) {
+    start_error_ = db.open_error();
+  } else if (db.bulk_loading_) {
+    db_ = nullptr;  // joined to the load under way, which ends it
+  } else {
+    start_error_ = db.backend().begin_bulk_load(files);
+    db.bulk_loading_ = start_error_ == kOk;
+    ++db.writes_;
+  }
+  if (start_error_ != kOk) db_ = nullptr;
+  db.set_error(start_error_);
+}
+
+BulkLoad::BulkLoad(BulkLoad&& o) noexcept : db_(o.db_), start_error_(o.start_error_) {
+  o.db_ = nullptr;
+}
+
+BulkLoad::~BulkLoad() { finish(); }
+
+int BulkLoad::finish() {
+  if (db_ == nullptr) return kOk;
+  Database& db = *db_;
+  db_ = nullptr;
+  int rc = db.backend().end_bulk_load();
+  db.bulk_loading_ = false;
+  ++db.writes_;
+  db.set_error(rc);
+  return rc;
 }
 
 // ---------------------------------------------------------------- FileBase
@@ -221,17 +279,47 @@ int64_t Pow10(int d) {
 
 }  // namespace
 
+// Rows fetched per query by successive next() (previous()) calls: a few
+// at first, so that a page of a browse table or the step after a set_at()
+// stays one short query, then more and more for a long scan.
+constexpr int kReadAhead[] = {4, 16, 64};
+
+// Rows of one scan along the cursor's order, served one by one.
+struct ReadAhead {
+  std::vector<StoredRow> rows;  // rows[0, count) fetched; the rest spare
+  size_t count = 0;
+  size_t next = 0;  // the row the next step serves
+  bool forward = true;
+  uint64_t writes = 0;  // the station's write count when fetched
+  size_t fetches = 0;   // scans since the cursor was placed
+  void drop() {
+    count = next = 0;
+    fetches = 0;
+  }
+  bool serves(bool fwd, uint64_t station_writes) const {
+    return next < count && forward == fwd && writes == station_writes;
+  }
+};
+
 struct FileBase::State {
   std::vector<int> stored;     // stored field indexes
   std::vector<int> column_of;  // field index -> column (-1 for group parts)
   KeyId key = kRecordNumberOrder;
   Pos pos = Pos::kBoundary;
   KeyPosition pivot;
+  KeyPosition at;  // scratch of a step: the place of the row it reads
   bool hold_next = false;
   int64_t held = 0;  // record this station holds, 0 when none
   std::vector<Value> row;
-  std::vector<StoredRow> rows;
+  std::vector<StoredRow> rows;  // scratch of at_end(), at_start(), skip()
   StoredRow one;
+  ReadAhead ahead;
+  // Places the cursor: nothing read ahead is served any more.
+  void place(KeyId k, Pos p) {
+    key = k;
+    pos = p;
+    ahead.drop();
+  }
 };
 
 FileBase::FileBase(Database& db, const FileDef& def, void* buffer)
@@ -402,6 +490,16 @@ struct FileOps {
     return true;
   }
 
+  // Inside a read snapshot, makes sure a read transaction is open before a
+  // read; a held read stays outside it, so that it sees the latest record.
+  static void BeginRead(FileBase& f) {
+    if (f.db_.snapshot_depth_ > 0 && !f.state_->hold_next) f.db_.backend().begin_read();
+  }
+
+  // Called by every write of a file: drops what any file of the station
+  // read ahead.
+  static void Wrote(FileBase& f) { ++f.db_.writes_; }
+
   static void Release(FileBase& f) {
     auto& st = *f.state_;
     if (st.held != 0 && f.db_.ok()) f.db_.holds().unlock(f.def_, st.held);
@@ -429,24 +527,47 @@ struct FileOps {
     return kOk;
   }
 
+  // Fetches the next batch of rows after the position into the read-ahead;
+  // one row only for a held read.
+  static int Fetch(FileBase& f, bool forward) {
+    auto& st = *f.state_;
+    ReadAhead& ra = st.ahead;
+    const KeyPosition* from = st.pos == Pos::kAt ? &st.pivot : nullptr;
+    const size_t levels = std::size(kReadAhead);
+    const int limit = st.hold_next ? 1 : kReadAhead[std::min(ra.fetches, levels - 1)];
+    BeginRead(f);
+    int rc = f.db_.backend().scan(f.def_, st.key, forward, from, limit, &ra.rows);
+    ra.count = rc == kOk ? ra.rows.size() : 0;
+    ra.next = 0;
+    ra.forward = forward;
+    ra.writes = f.db_.writes_;
+    ++ra.fetches;
+    return rc;
+  }
+
   // One step along the current order; the common part of next/previous.
   static bool Step(FileBase& f, bool forward) {
     auto& st = *f.state_;
     Database& db = f.db_;
+    ReadAhead& ra = st.ahead;
     int rc = CheckCursor(f);
     if (rc != kOk) return db.set_error(rc), false;
     if ((forward && st.pos == Pos::kPastEnd) || (!forward && st.pos == Pos::kBeforeStart))
       return db.set_error(kRecordNotAvailable), false;
-    const KeyPosition* from = st.pos == Pos::kAt ? &st.pivot : nullptr;
+    if (st.hold_next || ra.forward != forward || ra.writes != db.writes_) ra.drop();
     for (int attempt = 0;; ++attempt) {
-      rc = db.backend().scan(f.def_, st.key, forward, from, 1, &st.rows);
-      if (rc != kOk) return db.set_error(rc), false;
-      if (st.rows.empty()) {
-        st.pos = forward ? Pos::kPastEnd : Pos::kBeforeStart;
-        return db.set_error(kRecordNotAvailable), false;
+      if (!ra.serves(forward, db.writes_)) {
+        rc = Fetch(f, forward);
+        if (rc != kOk) return ra.drop(), db.set_error(rc), false;
+        if (ra.count == 0) {
+          st.pos = forward ? Pos::kPastEnd : Pos::kBeforeStart;
+          ra.drop();
+          return db.set_error(kRecordNotAvailable), false;
+        }
       }
-      StoredRow& row = st.rows[0];
-      KeyPosition at;
+      const KeyPosition* from = st.pos == Pos::kAt ? &st.pivot : nullptr;
+      StoredRow& row = ra.rows[ra.next];
+      KeyPosition& at = st.at;
       RowKeys(f, st.key, row, &at);
       // A key index whose entries disagree with the records shows as an
       // entry whose key is not the record's, or as a step that does not
@@ -459,23 +580,41 @@ struct FileOps {
       }
       bool reread = false;
       rc = TakeHold(f, row.recno, &reread);
-      if (rc != kOk) return db.set_error(rc), false;
+      if (rc != kOk) return ra.drop(), db.set_error(rc), false;
       if (reread) {
         rc = db.backend().read(f.def_, row.recno, &row);
         if (rc == kRecordNotFound && attempt < 3) {
           Release(f);
           st.hold_next = true;
+          ra.drop();
           continue;  // deleted while we waited: take the one after it
         }
-        if (rc != kOk) return db.set_error(rc), false;
+        if (rc != kOk) return ra.drop(), db.set_error(rc), false;
         RowKeys(f, st.key, row, &at);
       }
       rc = Load(f, row);
       if (rc != kOk) return db.set_error(rc), false;
-      st.pivot = std::move(at);
+      ++ra.next;
+      std::swap(st.pivot, at);
       st.pos = Pos::kAt;
       return db.set_error(kOk), true;
     }
+  }
+
+  // at_end() / at_start(): whether a step that way would find a record.
+  static bool AtBoundary(FileBase& f, bool forward) {
+    auto& st = *f.state_;
+    int rc = CheckCursor(f);
+    if (rc != kOk) return f.db_.set_error(rc), true;
+    if (st.pos == (forward ? Pos::kPastEnd : Pos::kBeforeStart)) return f.db_.set_error(kOk), true;
+    // Rows read ahead that way are what the step would serve.
+    if (!st.hold_next && st.ahead.serves(forward, f.db_.writes_))
+      return f.db_.set_error(kOk), false;
+    const KeyPosition* from = st.pos == Pos::kAt ? &st.pivot : nullptr;
+    BeginRead(f);
+    rc = f.db_.backend().scan(f.def_, st.key, forward, from, 1, &st.rows);
+    f.db_.set_error(rc);
+    return rc != kOk || st.rows.empty();
   }
 
   // Reads a known row into the buffer, taking a hold when asked for.
@@ -495,8 +634,7 @@ int FileBase::open() {
   int rc = b.table_exists(def_);
   if (rc != kOk) return db_.set_error(rc), rc;
   open_ = true;
-  state_->pos = Pos::kBoundary;
-  state_->key = def_.keys.empty() ? kRecordNumberOrder : 0;
+  state_->place(def_.keys.empty() ? kRecordNumberOrder : 0, Pos::kBoundary);
   rc = b.keys_present(def_);
   int64_t size = 0;
   if (rc == kOk) rc = b.max_recno(def_, &size);
@@ -510,6 +648,7 @@ int FileBase::open() {
 
 int FileBase::create() {
   if (!db_.ok()) return db_.set_error(db_.open_error()), db_.open_error();
+  FileOps::Wrote(*this);
   int rc = db_.backend().create_table(def_);
   db_.set_error(rc);
   return rc;
@@ -518,11 +657,12 @@ int FileBase::create() {
 void FileBase::close() {
   FileOps::Release(*this);
   open_ = false;
-  state_->pos = Pos::kBoundary;
+  state_->place(state_->key, Pos::kBoundary);
 }
 
 int FileBase::rebuild_keys() {
   if (!db_.ok()) return db_.set_error(db_.open_error()), db_.open_error();
+  FileOps::Wrote(*this);
   int rc = db_.backend().table_exists(def_);
   if (rc == kOk) rc = db_.backend().rebuild_keys(def_);
   db_.set_error(rc);
@@ -538,14 +678,12 @@ int FileBase::quick_check() {
 }
 
 void FileBase::set(KeyId key) {
-  state_->key = key;
-  state_->pos = Pos::kBoundary;
+  state_->place(key, Pos::kBoundary);
   db_.set_error(FileOps::CheckCursor(*this));
 }
 
 void FileBase::set_at(KeyId key) {
-  state_->key = key;
-  state_->pos = Pos::kBoundary;
+  state_->place(key, Pos::kBoundary);
   int rc = key == kRecordNumberOrder ? kInvalidData : FileOps::CheckCursor(*this);
   if (rc == kOk) {
     state_->pivot.keys = FileOps::BufferKeys(*this, key);
@@ -556,8 +694,7 @@ void FileBase::set_at(KeyId key) {
 }
 
 void FileBase::set_by_number() {
-  state_->key = kRecordNumberOrder;
-  state_->pos = Pos::kBoundary;
+  state_->place(kRecordNumberOrder, Pos::kBoundary);
   db_.set_error(FileOps::Check(*this));
 }
 
@@ -567,6 +704,7 @@ bool FileBase::previous() { return FileOps::Step(*this, false); }
 int FileBase::skip(int n) {
   auto& st = *state_;
   int rc = FileOps::CheckCursor(*this);
+  st.ahead.drop();
   if (rc != kOk) return db_.set_error(rc), 0;
   if (n == 0) return db_.set_error(kOk), 0;
   const bool forward = n > 0;
@@ -576,6 +714,7 @@ int FileBase::skip(int n) {
     if ((forward && st.pos == Pos::kPastEnd) || (!forward && st.pos == Pos::kBeforeStart)) break;
     const KeyPosition* from = st.pos == Pos::kAt ? &st.pivot : nullptr;
     int batch = want > 1000 ? 1000 : static_cast<int>(want);
+    FileOps::BeginRead(*this);
     rc = db_.backend().scan(def_, st.key, forward, from, batch, &st.rows);
     if (rc != kOk) return db_.set_error(rc), moved;
     moved += static_cast<int>(st.rows.size());
@@ -593,34 +732,17 @@ int FileBase::skip(int n) {
   return moved;
 }
 
-bool FileBase::at_end() {
-  auto& st = *state_;
-  int rc = FileOps::CheckCursor(*this);
-  if (rc != kOk) return db_.set_error(rc), true;
-  if (st.pos == Pos::kPastEnd) return db_.set_error(kOk), true;
-  const KeyPosition* from = st.pos == Pos::kAt ? &st.pivot : nullptr;
-  rc = db_.backend().scan(def_, st.key, true, from, 1, &st.rows);
-  db_.set_error(rc);
-  return rc != kOk || st.rows.empty();
-}
-
-bool FileBase::at_start() {
-  auto& st = *state_;
-  int rc = FileOps::CheckCursor(*this);
-  if (rc != kOk) return db_.set_error(rc), true;
-  if (st.pos == Pos::kBeforeStart) return db_.set_error(kOk), true;
-  const KeyPosition* from = st.pos == Pos::kAt ? &st.pivot : nullptr;
-  rc = db_.backend().scan(def_, st.key, false, from, 1, &st.rows);
-  db_.set_error(rc);
-  return rc != kOk || st.rows.empty();
-}
+bool FileBase::at_end() { return FileOps::AtBoundary(*this, true); }
+bool FileBase::at_start() { return FileOps::AtBoundary(*this, false); }
 
 bool FileBase::get(KeyId key) {
+  state_->ahead.drop();
   int rc = FileOps::Check(*this);
   if (rc == kOk && (key < 0 || static_cast<size_t>(key) >= def_.keys.size())) rc = kInvalidData;
   if (rc != kOk) return db_.set_error(rc), false;
   std::vector<Value> keys = FileOps::BufferKeys(*this, key);
   StoredRow& row = state_->one;
+  FileOps::BeginRead(*this);
   rc = db_.backend().find_equal(def_, key, keys, 0, &row);
   if (rc != kOk) return db_.set_error(rc), false;
   KeyPosition at;
@@ -633,10 +755,12 @@ bool FileBase::get(KeyId key) {
 }
 
 bool FileBase::get_number(int64_t n) {
+  state_->ahead.drop();
   int rc = FileOps::Check(*this);
   if (rc != kOk) return db_.set_error(rc), false;
   if (n <= 0) return db_.set_error(kRecordNotFound), false;
   StoredRow& row = state_->one;
+  FileOps::BeginRead(*this);
   rc = db_.backend().read(def_, n, &row);
   if (rc != kOk) return db_.set_error(rc), false;
   return FileOps::ReadFound(*this, row);
@@ -646,6 +770,7 @@ bool FileBase::add() {
   int rc = FileOps::Check(*this);
   if (rc != kOk) return db_.set_error(rc), false;
   int64_t recno = 0;
+  FileOps::Wrote(*this);
   rc = db_.backend().insert(def_, FileOps::BufferRow(*this), &recno);
   FileOps::Release(*this);
   if (rc == kOk) recno_ = recno;
@@ -656,6 +781,7 @@ bool FileBase::add() {
 bool FileBase::change() {
   int rc = FileOps::Check(*this);
   if (rc == kOk && recno_ <= 0) rc = kRecordNotFound;
+  FileOps::Wrote(*this);
   if (rc == kOk) rc = db_.backend().update(def_, recno_, FileOps::BufferRow(*this));
   FileOps::Release(*this);
   db_.set_error(rc);
@@ -665,6 +791,7 @@ bool FileBase::change() {
 bool FileBase::remove() {
   int rc = FileOps::Check(*this);
   if (rc == kOk && recno_ <= 0) rc = kRecordNotFound;
+  FileOps::Wrote(*this);
   if (rc == kOk) rc = db_.backend().erase(def_, recno_);
   FileOps::Release(*this);
   db_.set_error(rc);
@@ -673,7 +800,11 @@ bool FileBase::remove() {
 
 void FileBase::hold() {
   state_->hold_next = true;
-  db_.set_error(FileOps::Check(*this));
+  state_->ahead.drop();
+  int rc = FileOps::Check(*this);
+  // The held read must see the latest record, not a read snapshot's view.
+  if (rc == kOk) db_.backend().end_read();
+  db_.set_error(rc);
 }
 
 void FileBase::release() {
@@ -685,6 +816,7 @@ bool FileBase::duplicate(KeyId key) {
   int rc = FileOps::Check(*this);
   if (rc == kOk && (key < 0 || static_cast<size_t>(key) >= def_.keys.size())) rc = kInvalidData;
   if (rc != kOk) return db_.set_error(rc), false;
+  FileOps::BeginRead(*this);
   rc = db_.backend().find_equal(def_, key, FileOps::BufferKeys(*this, key), recno_, &state_->one);
   if (rc == kRecordNotFound) return db_.set_error(kOk), false;
   db_.set_error(rc);
@@ -703,7 +835,10 @@ bool FileBase::duplicate() {
 int64_t FileBase::count() {
   int rc = FileOps::Check(*this);
   int64_t n = 0;
-  if (rc == kOk) rc = db_.backend().count(def_, &n);
+  if (rc == kOk) {
+    FileOps::BeginRead(*this);
+    rc = db_.backend().count(def_, &n);
+  }
   db_.set_error(rc);
   return n;
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/records.h"
 
@@ -50,6 +51,8 @@ bool IsNetworkFileSystemType(int64_t f_type);
 
 class StorageBackend;
 class Transaction;
+class ReadSnapshot;
+class BulkLoad;
 class HoldLocks;
 
 // One station's connection to the data directory.
@@ -81,6 +84,30 @@ class Database {
   // transaction. Destroying it without commit() rolls back.
   Transaction transaction();
 
+  // While the returned object lives, this station's reads share one read
+  // transaction instead of paying the locking of one per statement (a long
+  // scan with a look-up per record runs two to three times as fast), and
+  // see the data as it was when that transaction began. This station's own
+  // writes, Transactions and holds end the read transaction first and the
+  // next read begins a new one, so the station always sees what it wrote
+  // and a held read sees the latest record. Other stations keep writing
+  // meanwhile; their changes show from the next new read transaction on.
+  // Keep it around a scan (a report), not around a wait for the operator:
+  // while it lasts the write-ahead log cannot be folded back into the
+  // database and grows. Nested calls join the outer one.
+  ReadSnapshot read_snapshot();
+
+  // Readies `files` for a large load by this station alone (the data
+  // generator, an import): a larger page cache, and the key indexes that
+  // allow duplicates are dropped and built once when the load ends, which
+  // is much cheaper than keeping them up to date record by record. Keys
+  // without duplicates stay in place, so an add that would share one still
+  // fails with error 40 during the load. Until the load ends, reads along
+  // a dropped key are slow and another station opening such a file gets
+  // error 46 (as it does after a crash in the middle of the load, which
+  // rebuilding the keys mends). Use it while no other station works.
+  BulkLoad bulk_load(const std::vector<const FileDef*>& files);
+
   // Full consistency check of the whole database (slow on large files):
   // "" when sound, else a description of the damage.
   std::string check_all();
@@ -95,6 +122,9 @@ class Database {
 
  private:
   friend class Transaction;
+  friend class ReadSnapshot;
+  friend class BulkLoad;
+  friend struct FileOps;
   std::filesystem::path dir_;
   std::unique_ptr<StorageBackend> backend_;
   std::unique_ptr<HoldLocks> holds_;
@@ -104,6 +134,11 @@ class Database {
   int station_id_;
   int tx_depth_ = 0;        // open Transaction objects, outer and joined
   bool tx_doomed_ = false;  // a joined transaction ended without commit()
+  int snapshot_depth_ = 0;  // open ReadSnapshot objects
+  bool bulk_loading_ = false;
+  // Counts this station's writes (add, change, remove, rollback, key
+  // rebuild), so that rows read ahead before one are not served after it.
+  uint64_t writes_ = 0;
 };
 
 class Transaction {
@@ -127,6 +162,42 @@ class Transaction {
   Database* db_;
   bool active_ = false;
   bool outer_ = false;  // false when joined to an enclosing transaction
+};
+
+// A read snapshot of a station (Database::read_snapshot()); ends when
+// destroyed.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Database& db);
+  ~ReadSnapshot();
+  ReadSnapshot(ReadSnapshot&& o) noexcept;
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  Database* db_;
+};
+
+// A bulk load of a station (Database::bulk_load()). finish() builds the
+// dropped indexes and restores the cache; destroying it without finish()
+// does the same.
+class BulkLoad {
+ public:
+  BulkLoad(Database& db, const std::vector<const FileDef*>& files);
+  ~BulkLoad();
+  BulkLoad(BulkLoad&& o) noexcept;
+  BulkLoad(const BulkLoad&) = delete;
+  BulkLoad& operator=(const BulkLoad&) = delete;
+  // 0, or the error that kept the load from starting (it then runs as
+  // ordinary adds).
+  int start_error() const { return start_error_; }
+  // Ends the load: 0, or the error of building the indexes (the file then
+  // reports 46 at open until its keys are rebuilt).
+  int finish();
+
+ private:
+  Database* db_;
+  int start_error_ = 0;
 };
 
 // One record file of a station, bound to the station's buffer for it.
@@ -170,16 +241,27 @@ class FileBase {
   // buffer. false with error 33 when there is none (buffer unchanged); the
   // position is then past that end, so previous() after a failed next()
   // reads the last record and next() after a failed previous() the first.
-  // Records added or removed by other stations meanwhile are met or
-  // passed over as their keys place them. Error 13 for a key the file does
-  // not have, 46 when the key index shows damage.
+  // Error 13 for a key the file does not have, 46 when the key index shows
+  // damage.
+  //
+  // Read-ahead: successive next() (or previous()) calls fetch the records
+  // that follow in batches, a few at first and up to 64 per query, and
+  // serve them one by one; each call still leaves the buffer and the
+  // position on the record it read. A record served from a batch is as it
+  // was when the batch was read: another station's add, change or delete
+  // since then shows once the batch is used up or dropped. The batch is
+  // dropped, so that the next read fetches afresh, by any add, change or
+  // remove of this station (on any of its files), by a rollback, by set(),
+  // set_at(), set_by_number(), skip(), get(), get_number(), hold() and
+  // close(), and when the direction changes.
   bool next();
   bool previous();
   // Moves n records along the order (negative: back) without reading, as
   // n calls of next() (previous()) would; stops at either end (the position
   // is then past it). Returns how many records it moved.
   int skip(int n);
-  // True when no record follows / precedes the current position.
+  // True when no record follows / precedes the current position: exactly
+  // when next() / previous() would fail with error 33.
   bool at_end();
   bool at_start();
 
@@ -206,7 +288,8 @@ class FileBase {
   // hold of the record held before). That read waits up to the timing value
   // while another station holds the record, then fails with error 43 and
   // leaves buffer and position as they were; after a wait it reads the
-  // record as the other station left it. Plain reads ignore holds. Two
+  // record as the other station left it. A held read never comes from a
+  // read-ahead batch or a read snapshot. Plain reads ignore holds. Two
   // files of one Database are one station. Take holds before opening a
   // Transaction: waiting inside one keeps the other stations from writing.
   void hold();

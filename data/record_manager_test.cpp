@@ -1,8 +1,10 @@
 // Cursor, read and write semantics of the record manager on real files.
 #include "data/record_manager.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -219,23 +221,49 @@ TEST_F(RecordManagerTest, RecordNumbersAreNotReusedAfterDelete) {
   EXPECT_FALSE(cst.get_number(b));
 }
 
+// Another station's adds and deletes are met or passed over as their keys
+// place them: at once beyond the few records a read fetches ahead, and
+// right after the position once the cursor is placed again.
 TEST_F(RecordManagerTest, CursorContinuesPastDeletedAndAddedRecords) {
-  AddCustomers({"A", "B", "D"});
+  Codes codes;
+  for (int i = 10; i < 60; ++i) codes.push_back(fmt::format("K{}", i));
+  AddCustomers(codes);
   cst.set(CST_KEY);
-  ASSERT_TRUE(cst.next());  // A
-  // Another station removes B and adds C.
+  ASSERT_TRUE(cst.next());  // K10
+  ASSERT_TRUE(cst.next());  // K11
+  // Another station removes K12 and K50 and adds K12A and K50A.
   {
     Database other(dir.path());
     CSTRecord buf;
     RecordFile<CSTRecord> f(other, buf);
     ASSERT_EQ(f.open(), kOk);
-    buf.CD = "B";
-    ASSERT_TRUE(f.get(CST_KEY));
-    ASSERT_TRUE(f.remove());
-    buf.CD = "C";
-    ASSERT_TRUE(f.add());
+    for (const char* code : {"K12", "K50"}) {
+      buf.CD = code;
+      ASSERT_TRUE(f.get(CST_KEY));
+      ASSERT_TRUE(f.remove());
+      buf.CD = std::string(code) + "A";
+      ASSERT_TRUE(f.add());
+    }
   }
-  EXPECT_EQ(ReadForward(), (Codes{"C", "D"}));
+  // Reading on: K50 is passed over and K50A met (the records right after
+  // K11 may come from what the first read fetched ahead).
+  Codes read = ReadForward();
+  auto from_k14 = std::find(read.begin(), read.end(), "K14");
+  Codes tail(from_k14, read.end());
+  Codes expected_tail;
+  for (int i = 14; i < 60; ++i)
+    expected_tail.push_back(fmt::format("K{}{}", i, i == 50 ? "A" : ""));
+  EXPECT_EQ(tail, expected_tail);
+  // Placed again after K11, the cursor meets both changes.
+  CST.CD = "K11";
+  cst.set_at(CST_KEY);
+  ASSERT_TRUE(cst.next());
+  ASSERT_EQ(CST.CD.str(), "K11");
+  Codes expected;
+  for (int i = 12; i < 60; ++i) {
+    expected.push_back(fmt::format("K{}{}", i, i == 12 || i == 50 ? "A" : ""));
+  }
+  EXPECT_EQ(ReadForward(), expected);
 }
 
 TEST_F(RecordManagerTest, DuplicateTestIgnoresTheRecordItself) {

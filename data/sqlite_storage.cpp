@@ -53,6 +53,11 @@ int ErrorFromSqlite(int rc) {
 
 namespace {
 
+// The page cache of a connection (64 MB), and during a bulk load (256 MB),
+// which touches far more index pages than the usual cache holds.
+constexpr const char* kCacheSizePragma = "PRAGMA cache_size=-65536";
+constexpr const char* kBulkCacheSizePragma = "PRAGMA cache_size=-262144";
+
 std::string Quote(const char* name) { return std::string("\"") + name + "\""; }
 
 // The SQL expression a key component is ordered by.
@@ -100,8 +105,9 @@ struct SqliteStorage::TableCache {
   std::string columns;      // "RECNO", "CD", ...
   std::unique_ptr<Stmt> insert, update, erase, read, count, max_recno;
   struct Key {
-    std::vector<std::string> exprs;    // ordering expression of each component
-    std::unique_ptr<Stmt> scan[2][2];  // [forward][has from]
+    std::vector<std::string> exprs;                // ordering expression of each component
+    std::unique_ptr<Stmt> start[2];                // [forward]: from either end
+    std::vector<std::unique_ptr<Stmt>> levels[2];  // [forward][level]: from a position
     std::unique_ptr<Stmt> find;
   };
   std::vector<Key> keys;
@@ -120,6 +126,7 @@ void SqliteStorage::drop_cache() {
   begin_.reset();
   commit_.reset();
   rollback_.reset();
+  begin_read_.reset();
 }
 
 int SqliteStorage::fail(int rc) {
@@ -174,8 +181,8 @@ int SqliteStorage::open(const std::filesystem::path& dir) {
   // shows here.
   int code = exec("PRAGMA journal_mode=WAL");
   if (code == kOk) code = exec("PRAGMA synchronous=FULL");
-  // 64 MB of page cache: large loads and long key walks stay in memory.
-  if (code == kOk) code = exec("PRAGMA cache_size=-65536");
+  // 64 MB of page cache: long key walks stay in memory.
+  if (code == kOk) code = exec(kCacheSizePragma);
   if (code == kOk) code = exec("SELECT count(*) FROM sqlite_master");
   if (code == kFileNotFound) {
     int err = sqlite3_system_errno(db_);
@@ -228,6 +235,7 @@ int SqliteStorage::create_table(const FileDef& def) {
     sql += ", " + Quote(def.fields[f].name) + " " + ColumnType(def.fields[f].kind);
   }
   sql += ") STRICT";
+  end_read();
   bool own = sqlite3_get_autocommit(db_) != 0;
   if (own) {
     int code = exec("BEGIN IMMEDIATE");
@@ -244,6 +252,7 @@ int SqliteStorage::create_table(const FileDef& def) {
 }
 
 int SqliteStorage::begin() {
+  end_read();
   int rc;
   sqlite3_stmt* s = prepare(begin_, "BEGIN IMMEDIATE", &rc);
   if (!s) return rc;
@@ -271,7 +280,76 @@ int SqliteStorage::rollback() {
   return r == SQLITE_DONE ? kOk : fail(r);
 }
 
-bool SqliteStorage::in_transaction() { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+bool SqliteStorage::in_transaction() {
+  if (read_txn_ && sqlite3_get_autocommit(db_)) read_txn_ = false;  // rolled back by an error
+  return db_ != nullptr && !read_txn_ && sqlite3_get_autocommit(db_) == 0;
+}
+
+// A deferred BEGIN takes no lock; the first read takes the read lock of
+// the write-ahead log and keeps it, with its view of the data, to COMMIT.
+int SqliteStorage::begin_read() {
+  if (db_ == nullptr || sqlite3_get_autocommit(db_) == 0) return kOk;
+  int rc;
+  sqlite3_stmt* s = prepare(begin_read_, "BEGIN DEFERRED", &rc);
+  if (!s) return rc;
+  int r = sqlite3_step(s);
+  sqlite3_reset(s);
+  if (r != SQLITE_DONE) return fail(r);
+  read_txn_ = true;
+  return kOk;
+}
+
+void SqliteStorage::end_read() {
+  if (!read_txn_) return;
+  read_txn_ = false;
+  if (sqlite3_get_autocommit(db_)) return;  // rolled back already by an error
+  // COMMIT of a transaction that wrote nothing only lets go of the lock.
+  if (commit() != kOk) rollback();
+}
+
+int SqliteStorage::begin_bulk_load(const std::vector<const FileDef*>& files) {
+  end_read();
+  if (!bulk_.empty()) return kOk;
+  int code = exec(kBulkCacheSizePragma);
+  // Sorting for CREATE INDEX may use helper threads.
+  if (code == kOk) code = exec("PRAGMA threads=4");
+  if (code != kOk) return code;
+  const bool own = sqlite3_get_autocommit(db_) != 0;
+  if (own && (code = exec("BEGIN IMMEDIATE")) != kOk) return code;
+  for (const FileDef* def : files) {
+    tables_.erase(def);  // statements are planned again without the indexes
+    for (size_t k = 0; k < def->keys.size() && code == kOk; ++k)
+      if (def->keys[k].duplicates)
+        code =
+            exec("DROP INDEX IF EXISTS " + Quote(IndexName(*def, static_cast<KeyId>(k)).c_str()));
+  }
+  if (own) {
+    if (code == kOk) code = exec("COMMIT");
+    if (code != kOk) exec("ROLLBACK");
+  }
+  if (code == kOk) bulk_ = files;
+  return code;
+}
+
+int SqliteStorage::end_bulk_load() {
+  if (bulk_.empty()) return kOk;
+  end_read();
+  const bool own = sqlite3_get_autocommit(db_) != 0;
+  int code = own ? exec("BEGIN IMMEDIATE") : kOk;
+  for (const FileDef* def : bulk_) {
+    tables_.erase(def);
+    for (size_t k = 0; k < def->keys.size() && code == kOk; ++k)
+      if (def->keys[k].duplicates) code = exec(CreateIndexSql(*def, static_cast<KeyId>(k)));
+  }
+  if (own) {
+    if (code == kOk) code = exec("COMMIT");
+    if (code != kOk) exec("ROLLBACK");
+  }
+  bulk_.clear();
+  exec("PRAGMA threads=0");
+  exec(kCacheSizePragma);
+  return code;
+}
 
 SqliteStorage::TableCache& SqliteStorage::cache(const FileDef& def) {
   auto it = tables_.find(&def);
@@ -363,6 +441,7 @@ struct Resetter {
 }  // namespace
 
 int SqliteStorage::insert(const FileDef& def, const std::vector<Value>& row, int64_t* recno) {
+  end_read();
   TableCache& t = cache(def);
   int rc;
   sqlite3_stmt* s = nullptr;
@@ -391,6 +470,7 @@ int SqliteStorage::insert(const FileDef& def, const std::vector<Value>& row, int
 }
 
 int SqliteStorage::update(const FileDef& def, int64_t recno, const std::vector<Value>& row) {
+  end_read();
   TableCache& t = cache(def);
   int rc;
   sqlite3_stmt* s = nullptr;
@@ -417,6 +497,7 @@ int SqliteStorage::update(const FileDef& def, int64_t recno, const std::vector<V
 }
 
 int SqliteStorage::erase(const FileDef& def, int64_t recno) {
+  end_read();
   TableCache& t = cache(def);
   int rc;
   sqlite3_stmt* s = prepare(t.erase, "DELETE FROM " + Quote(def.table) + " WHERE RECNO=?1", &rc);
@@ -443,7 +524,7 @@ int SqliteStorage::read(const FileDef& def, int64_t recno, StoredRow* out) {
   return kOk;
 }
 
-std::string ScanSql(const FileDef& def, KeyId key, bool forward, bool from) {
+std::string ScanSql(const FileDef& def, KeyId key, bool forward, int level) {
   std::vector<std::string> exprs;
   if (key != kRecordNumberOrder)
     for (int c : def.keys[key].components) exprs.push_back(KeyExpr(def.fields[c]));
@@ -461,63 +542,68 @@ std::string ScanSql(const FileDef& def, KeyId key, bool forward, bool from) {
     for (size_t i = first; i < n; ++i) o += exprs[i] + dir + ", ";
     return o + "RECNO" + dir;
   };
-  std::string limit_param = "?" + std::to_string(n + 2);
-  std::string head = "SELECT " + columns + " FROM " + Quote(def.table);
-  if (!from) return head + order(0) + " LIMIT " + limit_param;
-  std::string sql;
-  for (size_t level = n + 1; level-- > 0;) {
-    // `level` components equal, the next one (or RECNO) beyond.
-    std::string where;
-    for (size_t i = 0; i < level && i < n; ++i)
-      where += exprs[i] + " = ?" + std::to_string(i + 1) + " AND ";
-    if (level == n)
-      where += "RECNO" + std::string(cmp) + "?" + std::to_string(n + 1);
-    else
-      where += exprs[level] + cmp + "?" + std::to_string(level + 1);
-    if (!sql.empty()) sql += " UNION ALL ";
-    sql +=
-        "SELECT * FROM (" + head + " WHERE " + where + order(level) + " LIMIT " + limit_param + ")";
-  }
-  return sql + " LIMIT " + limit_param;
+  const std::string limit = " LIMIT ?" + std::to_string(n + 2);
+  const std::string head = "SELECT " + columns + " FROM " + Quote(def.table);
+  if (level < 0) return head + order(0) + limit;
+  const auto equal = std::min(static_cast<size_t>(level), n);
+  // `equal` components equal, the next one (or RECNO) beyond.
+  std::string where;
+  for (size_t i = 0; i < equal; ++i) where += exprs[i] + " = ?" + std::to_string(i + 1) + " AND ";
+  if (equal == n)
+    where += "RECNO" + std::string(cmp) + "?" + std::to_string(n + 1);
+  else
+    where += exprs[equal] + cmp + "?" + std::to_string(equal + 1);
+  return head + " WHERE " + where + order(equal) + limit;
 }
 
 // The records after (before) a position in a key order are found by one
 // index seek per level: first those with the same key values and a higher
 // record number, then those equal in all but the last component and higher
-// in it, and so on up to a higher first component. The levels are joined by
-// UNION ALL in that order, each one already sorted, so the first rows of the
-// union are the next rows of the key order. (A single row-value comparison
-// over upper() expressions would scan instead of seek.)
+// in it, and so on up to a higher first component; each level comes sorted,
+// so the levels in that order are the key order. The levels run as separate
+// plain statements, inside one read transaction, and only until the limit
+// is reached. (A single row-value comparison over upper() expressions would
+// scan instead of seek; the levels joined by UNION ALL cost SQLite twice as
+// much per row, as every level must be a subquery with its own LIMIT.)
 int SqliteStorage::scan(const FileDef& def, KeyId key, bool forward, const KeyPosition* from,
                         int limit, std::vector<StoredRow>* out) {
   TableCache& t = cache(def);
   TableCache::Key& kc = key == kRecordNumberOrder ? t.by_number : t.keys[key];
   const size_t n = kc.exprs.size();
-  std::unique_ptr<Stmt>& slot = kc.scan[forward ? 1 : 0][from ? 1 : 0];
-  int rc;
-  sqlite3_stmt* s = slot ? slot->s : nullptr;
-  if (!s) {
-    std::string sql = ScanSql(def, key, forward, from != nullptr);
-    s = prepare(slot, sql, &rc);
-    if (!s) return rc;
+  const int dir = forward ? 1 : 0;
+  if (kc.levels[dir].empty()) kc.levels[dir].resize(n + 1);
+  // Several levels share one view of the data and one set of locks.
+  const bool own = from != nullptr && n > 0 && sqlite3_get_autocommit(db_) != 0;
+  if (own) {
+    int rc = begin_read();
+    if (rc != kOk) return rc;
   }
-  Resetter r{s};
-  if (from) {
-    for (size_t i = 0; i < n; ++i) Bind(s, static_cast<int>(i) + 1, from->keys[i]);
-    sqlite3_bind_int64(s, static_cast<int>(n) + 1, from->recno);
-  }
-  sqlite3_bind_int(s, static_cast<int>(n) + 2, limit);
   size_t got = 0;
-  int st;
-  while ((st = sqlite3_step(s)) == SQLITE_ROW) {
-    if (out->size() <= got) out->emplace_back();
-    Fetch(s, def, t.stored, &(*out)[got]);
-    FetchIndexKeys(s, def, key, t.stored.size() + 1, &(*out)[got]);
-    ++got;
+  int code = kOk;
+  for (int level = from ? static_cast<int>(n) : -1; code == kOk && static_cast<int>(got) < limit;
+       --level) {
+    std::unique_ptr<Stmt>& slot = level < 0 ? kc.start[dir] : kc.levels[dir][level];
+    sqlite3_stmt* s = slot ? slot->s : prepare(slot, ScanSql(def, key, forward, level), &code);
+    if (!s) break;
+    Resetter r{s};
+    if (from) {
+      for (size_t i = 0; i < n; ++i) Bind(s, static_cast<int>(i) + 1, from->keys[i]);
+      sqlite3_bind_int64(s, static_cast<int>(n) + 1, from->recno);
+    }
+    sqlite3_bind_int(s, static_cast<int>(n) + 2, limit - static_cast<int>(got));
+    int st;
+    while ((st = sqlite3_step(s)) == SQLITE_ROW) {
+      if (out->size() <= got) out->emplace_back();
+      Fetch(s, def, t.stored, &(*out)[got]);
+      FetchIndexKeys(s, def, key, t.stored.size() + 1, &(*out)[got]);
+      ++got;
+    }
+    if (st != SQLITE_DONE) code = fail(st);
+    if (level <= 0) break;
   }
+  if (own) end_read();
   out->resize(got);
-  if (st != SQLITE_DONE) return fail(st);
-  return kOk;
+  return code;
 }
 
 std::string FindSql(const FileDef& def, KeyId key) {
@@ -581,6 +667,7 @@ int SqliteStorage::max_recno(const FileDef& def, int64_t* n) {
 }
 
 int SqliteStorage::rebuild_keys(const FileDef& def) {
+  end_read();
   // Cached statements may refer to the indexes; they are prepared again.
   tables_.erase(&def);
   const bool own = sqlite3_get_autocommit(db_) != 0;

@@ -4,6 +4,8 @@
 // INTEGER PRIMARY KEY. Every statement is prepared once per connection and
 // kept, so a cursor step or an add costs one index seek. Used only through
 // StorageBackend; the schema is described in docs/data.md.
+//
+// Page cache: 64 MB per connection; 256 MB during a bulk load.
 #pragma once
 
 #include <sqlite3.h>
@@ -29,9 +31,13 @@ int ErrorFromSqlite(int rc);
 std::string IndexName(const FileDef& def, KeyId k);
 // CREATE [UNIQUE] INDEX statement of key `k`.
 std::string CreateIndexSql(const FileDef& def, KeyId k);
-// The SELECT that scan() uses: ?1..?n the key values of the position,
-// ?n+1 its record number, ?n+2 the limit.
-std::string ScanSql(const FileDef& def, KeyId key, bool forward, bool from);
+// The SELECTs that scan() uses: level -1 reads the order from its start
+// (its end, backward); level L of 0..n (n key components) reads from a
+// position the records whose first L components equal the position's and
+// whose next component (the record number when L == n) lies beyond it.
+// ?1..?n the key values of the position, ?n+1 its record number, ?n+2 the
+// limit.
+std::string ScanSql(const FileDef& def, KeyId key, bool forward, int level);
 // The SELECT that find_equal() uses: ?1..?n the key values, ?n+1 the
 // record number excepted.
 std::string FindSql(const FileDef& def, KeyId key);
@@ -50,6 +56,10 @@ class SqliteStorage : public StorageBackend {
   int commit() override;
   int rollback() override;
   bool in_transaction() override;
+  int begin_read() override;
+  void end_read() override;
+  int begin_bulk_load(const std::vector<const FileDef*>& files) override;
+  int end_bulk_load() override;
 
   int insert(const FileDef& def, const std::vector<Value>& row, int64_t* recno) override;
   int update(const FileDef& def, int64_t recno, const std::vector<Value>& row) override;
@@ -82,7 +92,9 @@ class SqliteStorage : public StorageBackend {
   sqlite3* db_ = nullptr;
   std::string message_;
   std::unordered_map<const FileDef*, std::unique_ptr<TableCache>> tables_;
-  std::unique_ptr<Stmt> begin_, commit_, rollback_;
+  std::unique_ptr<Stmt> begin_, commit_, rollback_, begin_read_;
+  bool read_txn_ = false;             // a read transaction begin_read() began
+  std::vector<const FileDef*> bulk_;  // files of the bulk load under way
 };
 
 }  // namespace inv

@@ -70,10 +70,10 @@ TEST_F(SqliteStorageTest, EveryCursorStepAndLookupIsAnIndexSeek) {
   for (const FileDef* def : AllFiles()) {
     for (KeyId k = kRecordNumberOrder; k < static_cast<KeyId>(def->keys.size()); ++k) {
       std::vector<std::string> sqls;
-      for (bool forward : {true, false}) {
-        sqls.push_back(ScanSql(*def, k, forward, true));
-        sqls.push_back(ScanSql(*def, k, forward, false));
-      }
+      const int levels = k >= 0 ? static_cast<int>(def->keys[k].components.size()) : 0;
+      for (bool forward : {true, false})
+        for (int level = -1; level <= levels; ++level)
+          sqls.push_back(ScanSql(*def, k, forward, level));
       if (k >= 0) sqls.push_back(FindSql(*def, k));
       for (const auto& sql : sqls) {
         SCOPED_TRACE(sql);

@@ -58,11 +58,28 @@ class StorageBackend {
   // Creates the table and its key indexes; 0 when they exist already.
   virtual int create_table(const FileDef& def) = 0;
 
-  // Write transaction that takes the write lock at once.
+  // Write transaction that takes the write lock at once. begin() ends a
+  // read transaction first.
   virtual int begin() = 0;
   virtual int commit() = 0;
   virtual int rollback() = 0;
+  // True while a write transaction is open (not for a read transaction).
   virtual bool in_transaction() = 0;
+
+  // Read transaction: the reads until end_read() share one view of the
+  // data and one set of locks. begin_read() does nothing while a
+  // transaction of either kind is open. Every write (insert, update,
+  // erase, begin, create_table, rebuild_keys) ends the read transaction
+  // before it starts, so none is ever upgraded to a write transaction.
+  virtual int begin_read() = 0;
+  virtual void end_read() = 0;
+
+  // Large load by this connection alone: begin_bulk_load() enlarges the
+  // page cache and drops the indexes of the keys with duplicates of
+  // `files`; end_bulk_load() creates them again and restores the cache.
+  // Unique indexes stay, so inserts keep failing with 40 on a duplicate.
+  virtual int begin_bulk_load(const std::vector<const FileDef*>& files) = 0;
+  virtual int end_bulk_load() = 0;
 
   // Writes a new record; *recno receives its number. 40 when a key without
   // duplicates would be shared (nothing written).
