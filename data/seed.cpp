@@ -19,7 +19,6 @@
 
 #include "data/record_manager.h"
 #include "data/records.h"
-#include "data/sqlite_storage.h"
 
 namespace inv {
 namespace {
@@ -1043,14 +1042,6 @@ std::string ExistingData(const std::filesystem::path& dir) {
   return found;
 }
 
-// A bulk load touches far more index pages than the connection's default
-// page cache holds; pages would go out to the journal and be read back
-// again and again. A larger cache, for this connection only, keeps them.
-void TuneForBulkLoad(Database& db) {
-  if (auto* sqlite = dynamic_cast<SqliteStorage*>(&db.backend()))
-    sqlite3_exec(sqlite->handle(), "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
-}
-
 void RemoveDatabase(const std::filesystem::path& dir) {
   for (const char* name :
        {"invoice.db", "invoice.db-wal", "invoice.db-shm", "invoice.db-journal"}) {
@@ -1143,11 +1134,17 @@ SeedReport Seed(const std::filesystem::path& dir, const SeedOptions& in) {
     Database db(dir);
     if (!db.ok())
       throw SeedError(fmt::format("cannot open the data in {}: {}", dir.string(), db.error_text()));
-    TuneForBulkLoad(db);
     Files f(db);
     for (FileBase* file : f.application()) OpenOrCreate(*file);
     OpenOrCreate(f.QV5CNFG);
+    // Written by this station alone: the keys with duplicates are built
+    // once at the end instead of record by record, in a larger page cache.
+    std::vector<const FileDef*> loaded;
+    for (FileBase* file : f.application()) loaded.push_back(&file->def());
+    BulkLoad load = db.bulk_load(loaded);
     Generator(f, o, rep).Run();
+    if (int rc = load.finish(); rc != kOk)
+      throw SeedError(fmt::format("cannot build the keys: {}", ErrorText(rc)));
     rep.ok = true;
   } catch (const SeedError& e) {
     rep.error = e.what();
