@@ -309,13 +309,14 @@ void SqliteStorage::end_read() {
 
 int SqliteStorage::begin_bulk_load(const std::vector<const FileDef*>& files) {
   end_read();
-  if (!bulk_.empty()) return kOk;
+  if (bulk_loading_) return kOk;
   int code = exec(kBulkCacheSizePragma);
-  // Sorting for CREATE INDEX may use helper threads.
-  if (code == kOk) code = exec("PRAGMA threads=4");
-  if (code != kOk) return code;
   const bool own = sqlite3_get_autocommit(db_) != 0;
-  if (own && (code = exec("BEGIN IMMEDIATE")) != kOk) return code;
+  if (code == kOk && own) code = exec("BEGIN IMMEDIATE");
+  if (code != kOk) {
+    exec(kCacheSizePragma);
+    return code;
+  }
   for (const FileDef* def : files) {
     tables_.erase(def);  // statements are planned again without the indexes
     for (size_t k = 0; k < def->keys.size() && code == kOk; ++k)
@@ -327,12 +328,17 @@ int SqliteStorage::begin_bulk_load(const std::vector<const FileDef*>& files) {
     if (code == kOk) code = exec("COMMIT");
     if (code != kOk) exec("ROLLBACK");
   }
-  if (code == kOk) bulk_ = files;
-  return code;
+  if (code != kOk) {
+    exec(kCacheSizePragma);
+    return code;
+  }
+  bulk_ = files;
+  bulk_loading_ = true;
+  return kOk;
 }
 
 int SqliteStorage::end_bulk_load() {
-  if (bulk_.empty()) return kOk;
+  if (!bulk_loading_) return kOk;
   end_read();
   const bool own = sqlite3_get_autocommit(db_) != 0;
   int code = own ? exec("BEGIN IMMEDIATE") : kOk;
@@ -346,7 +352,7 @@ int SqliteStorage::end_bulk_load() {
     if (code != kOk) exec("ROLLBACK");
   }
   bulk_.clear();
-  exec("PRAGMA threads=0");
+  bulk_loading_ = false;
   exec(kCacheSizePragma);
   return code;
 }

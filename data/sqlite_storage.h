@@ -93,7 +93,8 @@ class SqliteStorage : public StorageBackend {
   std::string message_;
   std::unordered_map<const FileDef*, std::unique_ptr<TableCache>> tables_;
   std::unique_ptr<Stmt> begin_, commit_, rollback_, begin_read_;
-  bool read_txn_ = false;             // a read transaction begin_read() began
+  bool read_txn_ = false;  // a read transaction begin_read() began
+  bool bulk_loading_ = false;
   std::vector<const FileDef*> bulk_;  // files of the bulk load under way
 };
 
