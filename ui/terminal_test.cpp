@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -40,7 +41,7 @@ std::string Drain(int fd, int ms = 200) {
 }
 
 // Reads until `needle` has arrived (or the time is up); returns all read.
-std::string ReadUntil(int fd, const std::string& needle, int ms = 3000) {
+std::string ReadUntil(int fd, const std::string& needle, int ms = 15000) {
   std::string out;
   auto end = Clock::now() + std::chrono::milliseconds(ms);
   while (out.find(needle) == std::string::npos && Clock::now() < end) {
@@ -270,6 +271,10 @@ Child StartChild() {
     // As started from a shell's foreground: a background job's ignored
     // SIGINT would stay ignored, and rightly so.
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP}) signal(sig, SIG_DFL);
+    // No core files: writing one for the crash cases is slow on a busy
+    // machine and litters the build tree.
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     try {
       TerminalOptions o;
       o.term = "xterm";
@@ -295,11 +300,12 @@ Child StartChild() {
   return child;
 }
 
-// Waits for the child to end (killing it after a few seconds).
+// Waits for the child to end (killing it after a generous while: the tests
+// run in parallel, and a sanitizer build is slow to unwind a crash).
 int Finish(Child& child) {
   int status = 0;
   child.output += ReadUntil(child.master, "\x1b[?1049l");
-  auto end = Clock::now() + std::chrono::seconds(5);
+  auto end = Clock::now() + std::chrono::seconds(30);
   while (waitpid(child.pid, &status, WNOHANG) == 0) {
     if (Clock::now() > end) {
       ADD_FAILURE() << "the child did not end";
