@@ -86,7 +86,7 @@ class Database {
 
   // While the returned object lives, this station's reads share one read
   // transaction instead of paying the locking of one per statement (a long
-  // scan with a look-up per record runs two to three times as fast), and
+  // scan with a look-up per record runs 1.5 to 2 times as fast), and
   // see the data as it was when that transaction began. This station's own
   // writes, Transactions and holds end the read transaction first and the
   // next read begins a new one, so the station always sees what it wrote

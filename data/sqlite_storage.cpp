@@ -281,8 +281,8 @@ int SqliteStorage::rollback() {
 }
 
 bool SqliteStorage::in_transaction() {
-  if (read_txn_ && sqlite3_get_autocommit(db_)) read_txn_ = false;  // rolled back by an error
-  return db_ != nullptr && !read_txn_ && sqlite3_get_autocommit(db_) == 0;
+  if (db_ == nullptr || sqlite3_get_autocommit(db_)) return false;
+  return !read_txn_;
 }
 
 // A deferred BEGIN takes no lock; the first read takes the read lock of
