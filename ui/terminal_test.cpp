@@ -313,7 +313,14 @@ int Finish(Child& child) {
       waitpid(child.pid, &status, 0);
       break;
     }
-    usleep(10000);
+    // Keep reading: a sanitizer's crash report goes to the terminal too,
+    // and a full terminal would block the child for ever.
+    pollfd p{child.master, POLLIN, 0};
+    if (poll(&p, 1, 10) > 0) {
+      char buf[8192];
+      ssize_t n = read(child.master, buf, sizeof buf);
+      if (n > 0) child.output.append(buf, static_cast<size_t>(n));
+    }
   }
   return status;
 }
