@@ -386,8 +386,11 @@ void BrowseTable::page_key(int key) {
       call_form(kActionDelete);
       if (action_ == kActionDone) {
         // The buffer still holds the deleted record: its key marks the place.
+        // The page is built from a page's worth of records before that place
+        // (the page rule shows the last page near the end); the bar keeps
+        // its row.
         file_.set_at(def_.key);
-        build_around_place(bar_ - 1);
+        build_around_place(def_.page_rows);
       }
       return;
     case kDown:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "data/record_manager.h"
@@ -328,7 +329,9 @@ TEST_F(BrowseTest, AddChangeAndDeleteRebuildThePageAroundTheRecord) {
   EXPECT_EQ(Codes(t)[2], "C333");
   EXPECT_EQ(t.bar(), 3);
 
-  // Del: the rows above stay, the bar stays on its row, on the next record.
+  // Del: the page is built from 16 records before the deleted one's place,
+  // so it ends with the record that preceded it; the bar keeps its row.
+  std::vector<std::string> before = Codes(t);
   form = [&] {
     EXPECT_EQ(action, 3);
     EXPECT_TRUE(file.remove());
@@ -336,8 +339,9 @@ TEST_F(BrowseTest, AddChangeAndDeleteRebuildThePageAroundTheRecord) {
   };
   EXPECT_FALSE(Drive(t, "{Del}"));
   std::vector<std::string> codes = Codes(t);
-  EXPECT_EQ(codes[0], "C32");
-  EXPECT_EQ(codes[2], "C34");
+  ASSERT_EQ(codes.size(), 16u);
+  EXPECT_EQ(codes[15], before[1]);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "C333"), 0);
   EXPECT_EQ(t.bar(), 3);
 
   // An abandoned form leaves the page as it was.
