@@ -10,6 +10,9 @@ jobs=$(nproc)
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/debug -j "$jobs"
 ctest --test-dir build/debug --output-on-failure -j "$jobs"
+# The optimised programs that run.sh starts must build too.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j "$jobs" --target invoice invoice-seed
 if [ "${TEST_QUICK:-0}" != 1 ]; then
   cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DINVOICE_SANITIZE=ON >/dev/null
   cmake --build build/asan -j "$jobs"
