@@ -53,9 +53,11 @@ void OpenRoutingFile(ui::Console& console, FileBase& file, std::string_view rebu
     console.blank(kMessageRow, 1, kMessageRow, ui::kCols, kPlainColour);
     console.refresh();
   } else if (rc == kFileNotFound) {
-    file.create();
+    // When the file cannot be made, the reason is the create's error, not
+    // the "not found" of the open after it.
+    int created = file.create();
     file.close();
-    rc = file.open();
+    rc = created != kOk ? created : file.open();
   }
   if (rc != kOk) StopHere(console, std::string(prefix) + ErrorText(rc));
 }

@@ -227,5 +227,35 @@ TEST(StartupTest, RoutingFileThatCannotBeOpenedStopsForGood) {
   EXPECT_EQ(stops, 3);
 }
 
+TEST(StartupTest, RoutingFileThatCannotBeCreatedStopsWithTheReason) {
+  invtest::TempDir dir;
+  {
+    App setup(dir.path());
+    ASSERT_EQ(setup.st.open_all(), kOk);
+  }
+  {
+    // Something else holds the port file's name, so it is missing and
+    // cannot be made either.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / kDatabaseFileName).c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE QV5PORT; CREATE VIEW QV5PORT AS SELECT 1 AS X", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  App app(dir.path());
+  app.backend.feed("{Esc}");
+  EXPECT_EQ(RunInvoice(app), ui::kStopExitStatus);
+  bool told = false;
+  for (const ui::Grid& g : app.backend.presented) {
+    for (int r = 1; r <= ui::kRows; ++r) {
+      EXPECT_EQ(RowText(g, r).find("FILE NOT FOUND"), std::string::npos);
+      told = told ||
+             RowText(g, r).find("'QV5PORT: " + ErrorText(kOtherError) + "'") != std::string::npos;
+    }
+  }
+  EXPECT_TRUE(told);
+}
+
 }  // namespace
 }  // namespace inv
