@@ -124,6 +124,8 @@ Key scripts (--keys FILE):
   go in braces: {Enter} {Esc} {Ctrl-Enter} {Ctrl-Esc} {F1} ... {F10} {Ins}
   {Del} {Up} {Down} {Left} {Right} {PgUp} {PgDn} {Ctrl-PgUp} {Ctrl-PgDn}
   {Home} {End} {Backspace} {Tab} {Ctrl-A} ... {Ctrl-Z}; {{ types a brace.
+  A Ctrl-letter acts as on a terminal: {Ctrl-J} is Ctrl-Enter, {Ctrl-X}
+  Ctrl-Esc, {Ctrl-U} Ctrl-PgUp, {Ctrl-D} Ctrl-PgDn.
   {dump} writes the screen to standard output: a line "--- beeps N", then
   25 lines of 80 characters (UTF-8), and with --attributes 25 lines of 160
   hexadecimal digits, the colour byte of every cell. When the script runs

@@ -120,8 +120,8 @@ TEST(StopWindowTest, EscCtrlEscAndCtrlQEndTheProgramEnterAndCtrlEnterReturn) {
   };
   const Case cases[] = {
       {"{Esc}", true},          {"{Ctrl-Esc}", true},    {"{Ctrl-Q}", true},
-      {"{Enter}", false},       {"{Ctrl-Enter}", false}, {"xy{F1}{Up}{Ctrl-X}{Enter}", false},
-      {"q{Ctrl-A}{Esc}", true},
+      {"{Enter}", false},       {"{Ctrl-Enter}", false}, {"xy{F1}{Up}{Ctrl-B}{Enter}", false},
+      {"q{Ctrl-A}{Esc}", true}, {"{Ctrl-X}", true},      {"{Ctrl-J}", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "data/cp437.h"
+#include "ui/key_decoder.h"
 
 namespace inv::ui {
 
@@ -50,6 +51,9 @@ void HeadlessBackend::feed(std::string_view script) {
         int key = KeyFromName(name);
         if (key == kNoKey)
           throw std::invalid_argument("key script: unknown key {" + std::string(name) + "}");
+        // A Ctrl-letter is what the terminal makes of it: {Ctrl-X} is
+        // Ctrl-Esc, {Ctrl-M} is Enter, as when typed.
+        if (key >= kCtrlA && key <= kCtrlZ) key = ControlByteKey(key - kCtrlA + 1);
         keys_.push_back(key);
       }
       i = close + 1;

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "ui/key_decoder.h"
+
 namespace inv::ui {
 namespace {
 
@@ -29,6 +31,9 @@ TEST(KeyScriptTest, NamedKeysTypedCharactersAndBraces) {
       {"{PgUp}{PgDn}{Ctrl-PgUp}{Ctrl-PgDn}", {kPgUp, kPgDn, kCtrlPgUp, kCtrlPgDn}},
       {"{Backspace}{Tab}{Shift-Tab}", {kBackspace, kTab, kShiftTab}},
       {"{Ctrl-A}{Ctrl-Q}{Ctrl-Z}", {kCtrlA, kCtrlQ, kCtrlZ}},
+      // Ctrl-letters come as a terminal delivers them, fallbacks included.
+      {"{Ctrl-J}{Ctrl-X}{Ctrl-U}{Ctrl-D}", {kCtrlEnter, kCtrlEsc, kCtrlPgUp, kCtrlPgDn}},
+      {"{Ctrl-M}{Ctrl-I}{Ctrl-H}", {kEnter, kTab, kBackspace}},
       {"{enter}{CTRL-PGDN}", {kEnter, kCtrlPgDn}},  // letter case of names does not matter
       {"ab C", {'a', 'b', ' ', 'C'}},
       {"{{x}", {'{', 'x', '}'}},
@@ -56,7 +61,8 @@ TEST(KeyScriptTest, EveryKeyNameReadsBackAsItsKey) {
     const char* name = KeyName(k);
     if (std::string(name) == "Unknown") continue;
     EXPECT_EQ(KeyFromName(name), k) << name;
-    EXPECT_EQ(Keys(std::string("{") + name + "}"), std::vector<int>{k}) << name;
+    int typed = k >= kCtrlA && k <= kCtrlZ ? ControlByteKey(k - kCtrlA + 1) : k;
+    EXPECT_EQ(Keys(std::string("{") + name + "}"), std::vector<int>{typed}) << name;
   }
   EXPECT_STREQ(KeyName(kCtrlEnter), "Ctrl-Enter");
   EXPECT_STREQ(KeyName('a'), "a");
