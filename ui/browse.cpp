@@ -228,11 +228,19 @@ void BrowseTable::build_around_place(int above) {
 
 void BrowseTable::build_around(int64_t recno) {
   wanted_ = recno;
-  if (recno == 0 || !read_number(recno)) {
+  cursor_ = 0;  // position afresh: the buffer must hold the record
+  // Among records that share its key value, positioning by the key alone
+  // would start at the first of them: the cursor is put on the record
+  // itself.
+  if (recno == 0 || !seek_to(recno)) {
     build_first();
     return;
   }
-  file_.set_at(def_.key);
+  if (bar_ <= 1) {
+    build_from_position(true);  // the record heads the page
+    return;
+  }
+  // Stepping back from the record reads the rows above it.
   build_around_place(bar_ - 1);
 }
 
@@ -281,6 +289,9 @@ bool BrowseTable::read_under_bar() {
 void BrowseTable::call_form(int16_t request) {
   action_ = request;
   if (def_.form) def_.form();
+  // The form may have read the file in key order (a printout from it): the
+  // cursor no longer sits where the page left it.
+  cursor_ = 0;
   console_.hide_cursor();
   draw_locator();
 }

@@ -187,6 +187,32 @@ TEST_F(BrowseTest, OneRowScrollReadsOneRecordAndShiftsTheRows) {
   EXPECT_EQ(Codes(t), Range(1, 16));
 }
 
+TEST_F(BrowseTest, FormThatReadsTheFileInKeyOrderDoesNotMisleadTheNextScroll) {
+  AddNumbered(40);
+  BrowseTable t(console, file, action, Def());
+  t.open();
+  // The form prints a list (reading the file in key order from a few
+  // records on) and is abandoned: the page stays, the file's position does
+  // not.
+  form = [&] {
+    rec.CD = "C05";
+    file.set_at(CST_KEY);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(file.next());
+  };
+  std::string downs;
+  for (int i = 1; i < kPageRows; ++i) downs += "{Down}";
+  EXPECT_FALSE(Drive(t, "{Enter}" + downs + "{Down}"));
+  EXPECT_EQ(form_calls, 1);
+  EXPECT_EQ(Codes(t), Range(2, 17));
+  EXPECT_EQ(PageRow(kPageRows), Shown("C17"));
+
+  EXPECT_FALSE(Drive(t, "{Enter}{PgDn}"));
+  EXPECT_EQ(Codes(t), Range(18, 33));
+  EXPECT_FALSE(Drive(t, "{Enter}{Ctrl-PgDn}"));
+  EXPECT_EQ(Codes(t), Range(25, 40));
+  EXPECT_EQ(form_calls, 3);
+}
+
 TEST_F(BrowseTest, LocatorSearchesOnceTypingIsDoneAndKeepsItsWidth) {
   AddNumbered(40);
   BrowseTable t(console, file, action, Def());
@@ -348,6 +374,75 @@ TEST_F(BrowseTest, AddChangeAndDeleteRebuildThePageAroundTheRecord) {
   form = [] {};
   EXPECT_FALSE(Drive(t, "{Del}"));
   EXPECT_EQ(Codes(t), codes);
+}
+
+TEST_F(BrowseTest, ChangedRecordAmongEqualKeysStaysOnThePageUnderTheBar) {
+  // The lines of invoice 7 on a key with duplicates (all share INVNO), with
+  // lines of invoices 6 and 8 around them.
+  INIRecord line;
+  RecordFile<INIRecord> lines(db, line);
+  ASSERT_EQ(lines.create(), kOk);
+  ASSERT_EQ(lines.open(), kOk);
+  auto add = [&](int32_t invno, const std::string& note) {
+    lines.clear();
+    line.INVNO = invno;
+    line.NOTE = note;
+    EXPECT_TRUE(lines.add()) << note;
+  };
+  add(6, "OTHER");
+  for (int i = 1; i <= 20; ++i) add(7, (i < 10 ? "L0" : "L") + std::to_string(i));
+  add(8, "OTHER");
+
+  BrowseDef d = Def();
+  d.page_rows = 6;
+  d.columns = {{3, Bind(line.NOTE), Picture::Text(6)}};
+  d.key = INI_INVNOKEY;
+  d.locator.reset();
+  d.first = [&] {
+    line.INVNO = 7;
+    lines.set_at(INI_INVNOKEY);
+  };
+  d.last = [&] {
+    line.INVNO = 8;
+    lines.set_at(INI_INVNOKEY);
+  };
+  d.in_range = [&] { return line.INVNO == 7; };
+  auto notes = [&](const BrowseTable& t) {
+    std::vector<std::string> v;
+    for (int64_t n : t.page()) {
+      EXPECT_TRUE(lines.get_number(n));
+      v.push_back(line.NOTE.str());
+    }
+    return v;
+  };
+
+  BrowseTable t(console, lines, action, d);
+  t.open();
+  EXPECT_FALSE(Drive(t, "{Ctrl-PgDn}{Up}{Up}{Up}"));  // L15 ... L20, bar on L17
+  ASSERT_EQ(t.bar(), 3);
+  form = [&] {
+    EXPECT_EQ(line.NOTE.str(), "L17");
+    line.QTY.units = 500;
+    EXPECT_TRUE(lines.change());
+    action = 0;
+  };
+  EXPECT_FALSE(Drive(t, "{Enter}"));
+  std::vector<std::string> shown = notes(t);
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(t.bar(), 3);
+  EXPECT_EQ(shown[2], "L17");
+  EXPECT_EQ(shown.front(), "L15");
+
+  // The bar on the top row: the changed line heads the page.
+  EXPECT_FALSE(Drive(t, "{Up}{Up}"));
+  ASSERT_EQ(t.bar(), 1);
+  form = [&] {
+    EXPECT_EQ(line.NOTE.str(), "L15");
+    action = 0;
+  };
+  EXPECT_FALSE(Drive(t, "{Enter}"));
+  EXPECT_EQ(notes(t).front(), "L15");
+  EXPECT_EQ(t.bar(), 1);
 }
 
 TEST_F(BrowseTest, DeletingTheOnlyRecordGoesBackToTheAddForm) {
