@@ -766,10 +766,13 @@ bool FileBase::get_number(int64_t n) {
   return FileOps::ReadFound(*this, row);
 }
 
-bool FileBase::add() {
+bool FileBase::add() { return add_as(0); }
+
+bool FileBase::add_as(int64_t n) {
   int rc = FileOps::Check(*this);
+  if (rc == kOk && n < 0) rc = kInvalidData;
   if (rc != kOk) return db_.set_error(rc), false;
-  int64_t recno = 0;
+  int64_t recno = n;
   FileOps::Wrote(*this);
   rc = db_.backend().insert(def_, FileOps::BufferRow(*this), &recno);
   FileOps::Release(*this);

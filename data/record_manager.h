@@ -279,6 +279,10 @@ class FileBase {
   // reused. add, change and remove end this station's hold on the file,
   // whether or not they succeed.
   bool add();
+  // Writes the buffer as record number n, for the files of one record that
+  // is always number 1 (the company setup, the routing configuration).
+  // Error 40 when record n exists.
+  bool add_as(int64_t n);
   // Writes the buffer over the last record read. Errors 35 (gone), 40.
   bool change();
   // Deletes the last record read. Error 35 when it is gone already.

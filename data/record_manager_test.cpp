@@ -334,6 +334,31 @@ TEST_F(RecordManagerTest, SingleRecordFileByNumber) {
   EXPECT_FALSE(f.next());
 }
 
+// Record numbers are never reused by add(), so a single-record file whose
+// record 1 was deleted gets it back only through add_as().
+TEST_F(RecordManagerTest, AddAsWritesExactlyThatRecordNumber) {
+  CFGRecord cfg;
+  RecordFile<CFGRecord> f(db, cfg);
+  ASSERT_EQ(f.create(), kOk);
+  ASSERT_EQ(f.open(), kOk);
+  ASSERT_TRUE(f.add());
+  ASSERT_TRUE(f.add());
+  ASSERT_TRUE(f.get_number(1));
+  ASSERT_TRUE(f.remove());
+  cfg.LASTPNTR = "B";
+  ASSERT_TRUE(f.add_as(1)) << db.error_text();
+  EXPECT_EQ(f.record_number(), 1);
+  EXPECT_EQ(f.count(), 2);
+  cfg = CFGRecord{};
+  ASSERT_TRUE(f.get_number(1));
+  EXPECT_EQ(cfg.LASTPNTR.str(), "B");
+  EXPECT_FALSE(f.add_as(1));
+  EXPECT_EQ(db.last_error(), kDuplicateKey);
+  EXPECT_EQ(f.count(), 2);
+  ASSERT_TRUE(f.add());
+  EXPECT_EQ(f.record_number(), 3);
+}
+
 TEST_F(RecordManagerTest, KeyThatTheFileDoesNotHaveIsInvalidData) {
   AddCustomers({"A"});
   cst.set(7);

@@ -103,7 +103,7 @@ struct SqliteStorage::Stmt {
 struct SqliteStorage::TableCache {
   std::vector<int> stored;  // stored field indexes = column order after RECNO
   std::string columns;      // "RECNO", "CD", ...
-  std::unique_ptr<Stmt> insert, update, erase, read, count, max_recno;
+  std::unique_ptr<Stmt> insert, insert_numbered, update, erase, read, count, max_recno;
   struct Key {
     std::vector<std::string> exprs;                // ordering expression of each component
     std::unique_ptr<Stmt> start[2];                // [forward]: from either end
@@ -449,9 +449,11 @@ struct Resetter {
 int SqliteStorage::insert(const FileDef& def, const std::vector<Value>& row, int64_t* recno) {
   end_read();
   TableCache& t = cache(def);
+  const bool numbered = *recno > 0;
+  auto& slot = numbered ? t.insert_numbered : t.insert;
   int rc;
   sqlite3_stmt* s = nullptr;
-  if (!t.insert) {
+  if (!slot) {
     std::string cols, params;
     for (size_t i = 0; i < t.stored.size(); ++i) {
       if (i) {
@@ -461,14 +463,19 @@ int SqliteStorage::insert(const FileDef& def, const std::vector<Value>& row, int
       cols += Quote(def.fields[t.stored[i]].name);
       params += "?" + std::to_string(i + 1);
     }
-    s = prepare(t.insert,
-                "INSERT INTO " + Quote(def.table) + " (" + cols + ") VALUES (" + params + ")", &rc);
+    if (numbered) {
+      cols += ", RECNO";
+      params += ", ?" + std::to_string(t.stored.size() + 1);
+    }
+    s = prepare(slot, "INSERT INTO " + Quote(def.table) + " (" + cols + ") VALUES (" + params + ")",
+                &rc);
   } else {
-    s = t.insert->s;
+    s = slot->s;
   }
   if (!s) return rc;
   Resetter r{s};
   for (size_t i = 0; i < row.size(); ++i) Bind(s, static_cast<int>(i) + 1, row[i]);
+  if (numbered) sqlite3_bind_int64(s, static_cast<int>(row.size()) + 1, *recno);
   int st = sqlite3_step(s);
   if (st != SQLITE_DONE) return fail(st);
   *recno = sqlite3_last_insert_rowid(db_);

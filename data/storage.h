@@ -81,8 +81,9 @@ class StorageBackend {
   virtual int begin_bulk_load(const std::vector<const FileDef*>& files) = 0;
   virtual int end_bulk_load() = 0;
 
-  // Writes a new record; *recno receives its number. 40 when a key without
-  // duplicates would be shared (nothing written).
+  // Writes a new record; *recno receives its number. When *recno is above 0
+  // on entry the record gets exactly that number (40 when it is taken). 40
+  // when a key without duplicates would be shared (nothing written).
   virtual int insert(const FileDef& def, const std::vector<Value>& row, int64_t* recno) = 0;
   // Overwrites record `recno`; 35 when it does not exist, 40 as insert.
   virtual int update(const FileDef& def, int64_t recno, const std::vector<Value>& row) = 0;
