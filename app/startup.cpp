@@ -69,16 +69,9 @@ void ReadConfiguration(Station& st) {
     int err = st.db.last_error();
     if (err != kRecordNotFound) StopHere(st.console, "QV5CNFG: " + ErrorText(err));
     st.QV5CNFG.clear();
-    if (!st.QV5CNFG.add()) StopHere(st.console, "QV5CNFG: " + st.db.error_text());
-    if (st.QV5CNFG.record_number() != 1) {
-      // Other records are there but not record 1, so the blank one got
-      // another number. It is taken out again rather than left to pile up
-      // at every start; the printer stays unset.
-      st.QV5CNFG.remove();
-      st.QV5CNFG.clear();
-    } else if (!st.QV5CNFG.get_number(1)) {
+    // Record 1 exactly, also when other records are there.
+    if (!st.QV5CNFG.add_as(1) || !st.QV5CNFG.get_number(1))
       StopHere(st.console, "QV5CNFG: " + st.db.error_text());
-    }
     st.CurrentPrinter = "";
     st.CurrentPort = "";
     return;

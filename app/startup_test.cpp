@@ -120,7 +120,7 @@ TEST(StartupTest, CurrentPrinterComesFromTheSlotNamedByLastPrinter) {
   }
 }
 
-TEST(StartupTest, ConfigurationWithoutRecordOneGetsNoStrayBlankRecord) {
+TEST(StartupTest, ConfigurationWithoutRecordOneGetsABlankRecordOne) {
   invtest::TempDir dir;
   {
     App setup(dir.path());
@@ -135,9 +135,15 @@ TEST(StartupTest, ConfigurationWithoutRecordOneGetsNoStrayBlankRecord) {
   App app(dir.path());
   EXPECT_EQ(RunInvoice(app), 0);
   EXPECT_TRUE(ShowsMenu(app.backend.presented.back()));
-  EXPECT_EQ(app.st.QV5CNFG.count(), 1);
+  EXPECT_EQ(app.st.QV5CNFG.count(), 2);
+  ASSERT_TRUE(app.st.QV5CNFG.get_number(1));
+  EXPECT_EQ(app.st.CFG, CFGRecord{});
   EXPECT_TRUE(app.st.CurrentPrinter.blank());
   EXPECT_TRUE(app.st.CurrentPort.blank());
+  // The next start finds record 1 and adds nothing.
+  App again(dir.path());
+  EXPECT_EQ(RunInvoice(again), 0);
+  EXPECT_EQ(again.st.QV5CNFG.count(), 2);
 }
 
 // Overwrites the last 64 bytes of the root page of an index in the
