@@ -123,6 +123,17 @@ TEST_F(CompanyTest, FirstUseFillsTheDefaultLinesAndWritesRecordOne) {
             "Date Received : -------------                       Signature:-------------");
 }
 
+// Record numbers are not reused, so a setup whose record was deleted must
+// still come back as record 1, where every reader looks for it.
+TEST_F(CompanyTest, SetupWrittenAgainAfterItsRecordWasDeletedIsRecordOne) {
+  FirstSetup("Old Co");
+  ASSERT_TRUE(a.st.PRMMST.get_number(1));
+  ASSERT_TRUE(a.st.PRMMST.remove());
+  a.st.PRM = PRMRecord{};
+  FirstSetup("New Co");
+  EXPECT_EQ(Stored().CONM.str(), "New Co");
+}
+
 TEST_F(CompanyTest, EscInTheLinesFormReturnsAndTheParticularsAreSaved) {
   auto form = OpenCompanyForm(a.st);
   EXPECT_TRUE(a.Run(*form, std::string(kParticulars) + "{Esc}"));

@@ -284,9 +284,7 @@ UpdateForm::SaveResult UpdateForm::write(bool finish) {
   bool ok = true;
   switch (action_) {
     case kAdd:
-      ok = file_.add();
-      if (ok && def_.fixed_recno && file_.record_number() != def_.fixed_recno)
-        return failed("SETUP IS NOT RECORD NUMBER " + std::to_string(def_.fixed_recno));
+      ok = def_.fixed_recno ? file_.add_as(def_.fixed_recno) : file_.add();
       break;
     case kChange:
       ok = file_.change();
