@@ -731,35 +731,23 @@ int SqliteStorage::rebuild_keys(const FileDef& def) {
 }
 
 int SqliteStorage::quick_check(const FileDef& def, std::string* report) {
-  sqlite3_stmt* s = nullptr;
-  std::string sql = "PRAGMA quick_check(" + Quote(def.table) + ")";
-  int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr);
-  if (rc != SQLITE_OK) return fail(rc);
-  report->clear();
-  int st;
-  while ((st = sqlite3_step(s)) == SQLITE_ROW) {
-    const unsigned char* p = sqlite3_column_text(s, 0);
-    std::string line = p ? reinterpret_cast<const char*>(p) : "";
-    if (line != "ok") *report += line + "\n";
-  }
-  sqlite3_finalize(s);
-  if (st != SQLITE_DONE) {
-    int code = fail(st);
-    *report += message_ + "\n";
-    return code;
-  }
-  return report->empty() ? kOk : kKeyFileMustBeRebuilt;
+  return run_check("PRAGMA quick_check(" + Quote(def.table) + ")", report);
 }
 
 int SqliteStorage::check_all(std::string* report) {
+  return run_check("PRAGMA integrity_check", report);
+}
+
+// Runs one of SQLite's checks: every line other than "ok" is damage.
+int SqliteStorage::run_check(const std::string& sql, std::string* report) {
+  report->clear();
   sqlite3_stmt* s = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &s, nullptr);
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr);
   if (rc != SQLITE_OK) {
     int code = fail(rc);
     *report = message_;
     return code;
   }
-  report->clear();
   int st;
   while ((st = sqlite3_step(s)) == SQLITE_ROW) {
     const unsigned char* p = sqlite3_column_text(s, 0);

@@ -86,6 +86,7 @@ class SqliteStorage : public StorageBackend {
   TableCache& cache(const FileDef& def);
   sqlite3_stmt* prepare(std::unique_ptr<Stmt>& slot, const std::string& sql, int* rc);
   int exec(const std::string& sql);
+  int run_check(const std::string& sql, std::string* report);
   int fail(int rc);
   void drop_cache();
 
