@@ -23,6 +23,35 @@
 
 namespace invtest {
 
+// The main menu of a run with --today 12/22/26 --now 09:05, trailing blanks
+// dropped, as both a snapshot and the terminal show it.
+inline const char kMenuScreen[] = R"(                       ╔═════════════════════════════════╗
+                       ║   T O R V E N   I N V O I C E   ║
+                       ╚═════════════════════════════════╝
+
+
+                               M A I N     M E N U
+         TRANSACTIONS                                    REPORTS - LISTS
+
+        Invoice                ┌─────────────────┐       Price List
+        Sales Return           │  DATE: 12/22/26 │       Mailing List
+        Amount Received        │  TIME: 09:05AM  │       Invoice List
+                               └─────────────────┘
+
+                                  MASTER  FILES
+
+      FILE  MAINTENANCE           Company Setup         REPORTS-STATEMENTS
+                                  Tax Rates
+                                  Salespeople            Tax Report
+        BackUp Restore            Customers              Daily Report
+                                  Items                  Customer Statement
+
+
+
+    F1 = Help.  ( ← ↑ ↓ → )  To Choose.   <Enter> To activate.  <Esc> To Exit.
+
+)";
+
 // The program of this build tree: under BinaryDir() when INVOICE_BINARY_DIR
 // says where that is, else beside this test program's own folder
 // (build/tests/scenario_tests -> build/app/invoice).

@@ -39,33 +39,7 @@ std::vector<std::string> Snapshots(const std::string& out) {
   return shots;
 }
 
-const char kMenuSnapshot[] = R"(--- beeps 0
-                       ╔═════════════════════════════════╗
-                       ║   T O R V E N   I N V O I C E   ║
-                       ╚═════════════════════════════════╝
-
-
-                               M A I N     M E N U
-         TRANSACTIONS                                    REPORTS - LISTS
-
-        Invoice                ┌─────────────────┐       Price List
-        Sales Return           │  DATE: 12/22/26 │       Mailing List
-        Amount Received        │  TIME: 09:05AM  │       Invoice List
-                               └─────────────────┘
-
-                                  MASTER  FILES
-
-      FILE  MAINTENANCE           Company Setup         REPORTS-STATEMENTS
-                                  Tax Rates
-                                  Salespeople            Tax Report
-        BackUp Restore            Customers              Daily Report
-                                  Items                  Customer Statement
-
-
-
-    F1 = Help.  ( ← ↑ ↓ → )  To Choose.   <Enter> To activate.  <Esc> To Exit.
-
-)";
+const std::string kMenuSnapshot = std::string("--- beeps 0\n") + invtest::kMenuScreen;
 
 std::vector<std::string> Clocked(std::vector<std::string> args) {
   args.insert(args.end(), {"--today", "12/22/26", "--now", "09:05"});

@@ -22,34 +22,6 @@ const std::vector<std::string> kDown{"1b", "5b", "42"};
 const char kExitWindowText[] = "Caution ! You are about to exit program";
 const char kMenuTitle[] = "M A I N     M E N U";
 
-// The menu as tmux shows it (trailing blanks dropped).
-const char kMenuScreen[] = R"(                       ╔═════════════════════════════════╗
-                       ║   T O R V E N   I N V O I C E   ║
-                       ╚═════════════════════════════════╝
-
-
-                               M A I N     M E N U
-         TRANSACTIONS                                    REPORTS - LISTS
-
-        Invoice                ┌─────────────────┐       Price List
-        Sales Return           │  DATE: 12/22/26 │       Mailing List
-        Amount Received        │  TIME: 09:05AM  │       Invoice List
-                               └─────────────────┘
-
-                                  MASTER  FILES
-
-      FILE  MAINTENANCE           Company Setup         REPORTS-STATEMENTS
-                                  Tax Rates
-                                  Salespeople            Tax Report
-        BackUp Restore            Customers              Daily Report
-                                  Items                  Customer Statement
-
-
-
-    F1 = Help.  ( ← ↑ ↓ → )  To Choose.   <Enter> To activate.  <Esc> To Exit.
-
-)";
-
 std::string Trimmed(const std::string& screen) {
   std::istringstream in(screen);
   std::string out;
@@ -79,7 +51,7 @@ class TmuxTest : public ::testing::Test {
     auto t = std::make_unique<Tmux>(command);
     EXPECT_TRUE(t->started());
     std::string screen = t->settled_with(kMenuTitle);
-    EXPECT_EQ(Trimmed(screen), kMenuScreen);
+    EXPECT_EQ(Trimmed(screen), invtest::kMenuScreen);
     return t;
   }
 
@@ -120,7 +92,7 @@ TEST_F(TmuxTest, CtrlEscInEveryFormOpensTheExitWindow) {
     t->type("n");
     t->send_hex(kEnter);
     screen = t->settled([](const std::string& s) { return !Has(s, kExitWindowText); });
-    EXPECT_EQ(Trimmed(screen), kMenuScreen);
+    EXPECT_EQ(Trimmed(screen), invtest::kMenuScreen);
   }
 }
 
@@ -140,7 +112,7 @@ TEST_F(TmuxTest, CtrlEnterInEveryFormChoosesNothing) {
     SCOPED_TRACE(c.form);
     t->send_hex(c.bytes);
     std::string screen = t->settled([](const std::string&) { return true; });
-    EXPECT_EQ(Trimmed(screen), kMenuScreen);
+    EXPECT_EQ(Trimmed(screen), invtest::kMenuScreen);
   }
   // Enter does choose: the first item opens.
   t->send_hex(kEnter);
@@ -176,7 +148,7 @@ TEST_F(TmuxTest, BackupStartThatFailsAfterTheHandOverComesBackToTheMenu) {
   EXPECT_TRUE(Has(screen, kMenuTitle)) << screen;
   t->type(" ");
   screen = t->settled([](const std::string& s) { return !Has(s, "could not be started"); });
-  EXPECT_EQ(Trimmed(screen), kMenuScreen);
+  EXPECT_EQ(Trimmed(screen), invtest::kMenuScreen);
   t->send_hex(kEsc);
   t->settled_with(kExitWindowText);
   t->type("Y");
