@@ -10,49 +10,17 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <vector>
 
-#include "data/record_manager.h"
-#include "data/records.h"
+#include "data/data_files.h"
 #include "ui/console.h"
 
 namespace inv {
 
-struct Station {
-  Station(const std::filesystem::path& data_dir, ui::Console& console);
+struct Station : DataFiles {
+  Station(const std::filesystem::path& data_dir, ui::Console& console)
+      : DataFiles(data_dir), console(console) {}
 
   ui::Console& console;
-  Database db;
-
-  // Record buffers, one per file.
-  CSTRecord CST;
-  INVRecord INV;
-  INIRecord INI;
-  ITMRecord ITM;
-  PRMRecord PRM;
-  SLMRecord SLM;
-  SRERecord SRE;
-  SLIRecord SLI;
-  RECRecord REC;
-  TAXRecord TAX;
-  CFGRecord CFG;
-  PRNRecord PRN;
-  PORRecord POR;
-
-  // The files, named as the data files without ".DAT".
-  RecordFile<CSTRecord> CSTMST{db, CST};
-  RecordFile<INVRecord> INVOICE{db, INV};
-  RecordFile<INIRecord> INVITM{db, INI};
-  RecordFile<ITMRecord> ITMMST{db, ITM};
-  RecordFile<PRMRecord> PRMMST{db, PRM};
-  RecordFile<SLMRecord> SLSMST{db, SLM};
-  RecordFile<SRERecord> SRETURN{db, SRE};
-  RecordFile<SLIRecord> SRETITM{db, SLI};
-  RecordFile<RECRecord> RECD{db, REC};
-  RecordFile<TAXRecord> TAXMST{db, TAX};
-  RecordFile<CFGRecord> QV5CNFG{db, CFG};
-  RecordFile<PRNRecord> QV5PNTR{db, PRN};
-  RecordFile<PORRecord> QV5PORT{db, POR};
 
   // 0 done or chosen, 1 add, 2 change, 3 delete, 4 look-up.
   int16_t RecordAction = 0;
@@ -61,13 +29,6 @@ struct Station {
   Text<30> ReportFileName;
   Text<20> CurrentPrinter;
   Text<4> CurrentPort;
-
-  // The thirteen files in the order of the record definitions.
-  std::vector<FileBase*> files();
-  // Opens every file for shared use, creating the missing ones (what
-  // start-up does, without its screens); for tests and tools. Returns 0 or
-  // the first error.
-  int open_all();
 };
 
 // RecordAction values.

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "data/data_files.h"
 #include "data/record_manager.h"
 #include "data/records.h"
 
@@ -407,39 +408,6 @@ struct Return {
   int32_t first_line, lines;
 };
 
-// Every file of the data directory with its buffer.
-struct Files {
-  explicit Files(Database& d) : db(d) {}
-  Database& db;
-  CSTRecord CST;
-  INVRecord INV;
-  INIRecord INI;
-  ITMRecord ITM;
-  PRMRecord PRM;
-  SLMRecord SLM;
-  SRERecord SRE;
-  SLIRecord SLI;
-  RECRecord REC;
-  TAXRecord TAX;
-  CFGRecord CFG;
-  RecordFile<CSTRecord> CSTMST{db, CST};
-  RecordFile<INVRecord> INVOICE{db, INV};
-  RecordFile<INIRecord> INVITM{db, INI};
-  RecordFile<ITMRecord> ITMMST{db, ITM};
-  RecordFile<PRMRecord> PRMMST{db, PRM};
-  RecordFile<SLMRecord> SLSMST{db, SLM};
-  RecordFile<SRERecord> SRETURN{db, SRE};
-  RecordFile<SLIRecord> SRETITM{db, SLI};
-  RecordFile<RECRecord> RECD{db, REC};
-  RecordFile<TAXRecord> TAXMST{db, TAX};
-  RecordFile<CFGRecord> QV5CNFG{db, CFG};
-
-  std::vector<FileBase*> application() {
-    return {&PRMMST,  &TAXMST, &SLSMST,  &CSTMST,  &ITMMST,
-            &INVOICE, &INVITM, &SRETURN, &SRETITM, &RECD};
-  }
-};
-
 void Add(FileBase& f) {
   if (!f.add())
     throw SeedError(fmt::format("cannot write to {}: {}", f.def().table, f.db().error_text()));
@@ -500,7 +468,7 @@ std::string Phone(Rng& r, const char* area) {
 
 class Generator {
  public:
-  Generator(Files& f, const SeedOptions& o, SeedReport& rep) : f_(f), o_(o), rep_(rep) {}
+  Generator(DataFiles& f, const SeedOptions& o, SeedReport& rep) : f_(f), o_(o), rep_(rep) {}
 
   void Run() {
     Batch batch(f_.db, o_.commit_every);
@@ -1010,7 +978,7 @@ class Generator {
     bool serial;
   };
 
-  Files& f_;
+  DataFiles& f_;
   const SeedOptions& o_;
   SeedReport& rep_;
   Batch* batch_ = nullptr;
@@ -1028,12 +996,11 @@ class Generator {
 // when there is no database yet).
 std::string ExistingData(const std::filesystem::path& dir) {
   if (!std::filesystem::exists(dir / "invoice.db")) return "";
-  Database db(dir);
-  if (!db.ok())
-    throw SeedError(fmt::format("cannot open the data in {}: {}", dir.string(), db.error_text()));
-  Files f(db);
+  DataFiles f(dir);
+  if (!f.db.ok())
+    throw SeedError(fmt::format("cannot open the data in {}: {}", dir.string(), f.db.error_text()));
   std::string found;
-  for (FileBase* file : f.application()) {
+  for (FileBase* file : f.application_files()) {
     if (file->open() != kOk) continue;
     int64_t n = file->count();
     if (n > 0) found += fmt::format("{}{} {}", found.empty() ? "" : ", ", n, file->def().table);
@@ -1131,16 +1098,16 @@ SeedReport Seed(const std::filesystem::path& dir, const SeedOptions& in) {
                                     dir.string(), found));
       RemoveDatabase(dir);
     }
-    Database db(dir);
+    DataFiles f(dir);
+    Database& db = f.db;
     if (!db.ok())
       throw SeedError(fmt::format("cannot open the data in {}: {}", dir.string(), db.error_text()));
-    Files f(db);
-    for (FileBase* file : f.application()) OpenOrCreate(*file);
+    for (FileBase* file : f.application_files()) OpenOrCreate(*file);
     OpenOrCreate(f.QV5CNFG);
     // Written by this station alone: the keys with duplicates are built
     // once at the end instead of record by record, in a larger page cache.
     std::vector<const FileDef*> loaded;
-    for (FileBase* file : f.application()) loaded.push_back(&file->def());
+    for (FileBase* file : f.application_files()) loaded.push_back(&file->def());
     BulkLoad load = db.bulk_load(loaded);
     Generator(f, o, rep).Run();
     if (int rc = load.finish(); rc != kOk)
