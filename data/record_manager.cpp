@@ -693,6 +693,11 @@ void FileBase::set_at(KeyId key) {
   db_.set_error(rc);
 }
 
+void FileBase::set_at_record(KeyId key, int64_t recno) {
+  set_at(key);
+  if (db_.last_error() == kOk) state_->pivot.recno = recno;
+}
+
 void FileBase::set_by_number() {
   state_->place(kRecordNumberOrder, Pos::kBoundary);
   db_.set_error(FileOps::Check(*this));

@@ -234,6 +234,13 @@ class FileBase {
   // Positions before the first record whose key is not less than the key
   // fields now in the buffer (text compared upper-cased).
   void set_at(KeyId key);
+  // Positions at the place of record number `recno` among the records with
+  // the key fields now in the buffer, as if that record had just been read:
+  // next() reads the first record after that place, previous() the last one
+  // before it. The record need not exist (a deleted record's place), and on
+  // a key with duplicates this is its own place, not the first of its equal
+  // values.
+  void set_at_record(KeyId key, int64_t recno);
   // Record-number order, for files without keys.
   void set_by_number();
 

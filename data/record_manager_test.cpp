@@ -125,6 +125,50 @@ TEST_F(RecordManagerTest, SetAtStartsAtFirstKeyNotLess) {
   }
 }
 
+TEST_F(RecordManagerTest, SetAtRecordTakesTheRecordsOwnPlaceAmongEqualKeys) {
+  // Invoice lines on the invoice-number key (duplicates): the order is
+  // 7:A(1) 7:C(3) 7:D(4) 8:B(2) 9:E(5); C is then deleted, its place stays
+  // between A and D.
+  INIRecord INI;
+  RecordFile<INIRecord> ini{db, INI};
+  ASSERT_EQ(ini.create(), kOk);
+  ASSERT_EQ(ini.open(), kOk);
+  const std::pair<std::string, int32_t> lines[] = {
+      {"A", 7}, {"B", 8}, {"C", 7}, {"D", 7}, {"E", 9}};
+  for (const auto& [note, invno] : lines) {
+    ini.clear();
+    INI.NOTE = note;
+    INI.INVNO = invno;
+    ASSERT_TRUE(ini.add()) << note;
+  }
+  ASSERT_TRUE(ini.get_number(3));
+  ASSERT_TRUE(ini.remove());
+  struct Case {
+    int32_t invno;
+    int64_t recno;
+    std::string after, before;  // what next() / previous() read ("" none)
+  };
+  const Case cases[] = {
+      {7, 1, "D", ""},   // a record that exists: as if just read
+      {7, 3, "D", "A"},  // the deleted record's place
+      {7, 2, "D", "A"}, {7, 9, "B", "D"}, {8, 0, "B", "D"}, {9, 5, "", "B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.invno) + " " + std::to_string(c.recno));
+    for (bool forward : {true, false}) {
+      INI.INVNO = c.invno;
+      ini.set_at_record(INI_INVNOKEY, c.recno);
+      EXPECT_EQ(db.last_error(), kOk);
+      const std::string& want = forward ? c.after : c.before;
+      bool read = forward ? ini.next() : ini.previous();
+      EXPECT_EQ(read, !want.empty());
+      if (read) {
+        EXPECT_EQ(INI.NOTE.str(), want);
+      }
+    }
+  }
+}
+
 TEST_F(RecordManagerTest, SkipMovesWithoutReadingAndStopsAtEitherEnd) {
   AddCustomers({"A", "B", "C", "D", "E"});
   cst.set(CST_KEY);
