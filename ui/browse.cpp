@@ -84,19 +84,17 @@ void BrowseTable::position_last() {
 }
 
 // Makes the file's cursor sit on record `recno`, so that next() reads the
-// record after it and previous() the one before. false when the record is
-// gone.
+// record after it and previous() the one before: its own place in the key
+// order, also among records that share its key value. Unless the cursor
+// already sat there, the buffer then holds the record. false when the
+// record is gone or no longer belongs to the part of the file shown.
 bool BrowseTable::seek_to(int64_t recno) {
   if (cursor_ == recno && recno != 0) return true;
-  if (!read_number(recno)) return false;
-  file_.set_at(def_.key);
   cursor_ = 0;
-  const bool duplicates = file_.def().keys[def_.key].duplicates;
-  while (read_next()) {
-    if (file_.record_number() == recno) return true;
-    if (!duplicates || !in_range()) break;
-  }
-  return false;
+  if (!read_number(recno) || !in_range()) return false;
+  file_.set_at_record(def_.key, recno);
+  cursor_ = recno;
+  return true;
 }
 
 // ------------------------------------------------------------- drawing
@@ -196,8 +194,17 @@ void BrowseTable::build_last() {
 
 // The page from the first record not less than the key fields in the
 // buffer, with the bar on it; the last record when there is none.
-void BrowseTable::build_at_key() {
-  file_.set_at(def_.key);
+void BrowseTable::build_at_key() { build_at_record(0); }
+
+// The page from record `recno`, whose key fields are in the buffer, with
+// the bar on it: its own place among records with the same key value. When
+// the record is gone or no longer has those key values, the page starts at
+// the first record after its place; 0 starts before all records with that
+// key value.
+void BrowseTable::build_at_record(int64_t recno) {
+  // Record numbers are whole numbers: the place right after record
+  // recno - 1 with these key values is right before record recno.
+  file_.set_at_record(def_.key, std::max<int64_t>(recno - 1, 0));
   cursor_ = 0;
   if (read_next() && in_range()) {
     wanted_ = file_.record_number();
@@ -207,9 +214,9 @@ void BrowseTable::build_at_key() {
   }
 }
 
-// The file is positioned so that next() reads the record at a place in the
-// order; the page shows up to `above` records before that place, then the
-// place and what follows, so that the bar can stay on its row.
+// The file's cursor sits at a place in the order (on a record, or where a
+// deleted record was): the page shows up to `above` records before that
+// place, then what follows it, so that the bar can stay on its row.
 void BrowseTable::build_around_place(int above) {
   cursor_ = 0;
   int got = 0;
@@ -248,11 +255,13 @@ void BrowseTable::build_around(int64_t recno) {
 // its records that still exists, kept on its row; the first page when none.
 void BrowseTable::rebuild_in_place() {
   for (size_t i = 0; i < page_.size(); ++i) {
-    if (read_number(page_[i])) {
-      file_.set_at(def_.key);
+    cursor_ = 0;  // the buffer must hold the record for a page it heads
+    if (!seek_to(page_[i])) continue;
+    if (i == 0)
+      build_from_position(true);
+    else
       build_around_place(static_cast<int>(i));
-      return;
-    }
+    return;
   }
   build_first();
 }
@@ -301,11 +310,17 @@ bool BrowseTable::cycle() {
   action_ = saved_request_;
   wanted_ = 0;
   if (page_.empty()) {
-    if (!def_.form) return false;
-    file_.clear();
-    call_form(kActionAdd);
+    // The page is empty, but another station may have added records since
+    // it was built: the first page is read again (one positioned read when
+    // the file is still empty) before the add form is called.
     build_first();
-    if (page_.empty()) return false;
+    if (page_.empty()) {
+      if (!def_.form) return false;
+      file_.clear();
+      call_form(kActionAdd);
+      build_first();
+      if (page_.empty()) return false;
+    }
     bar_ = 1;
     sync_bar();
   }
@@ -325,7 +340,9 @@ bool BrowseTable::cycle() {
     if (field == page_field_) read_under_bar();
     k.call();
     console_.hide_cursor();
-    build_at_key();
+    // The page from the record current after the call, at its own place
+    // among equal key values.
+    build_at_record(file_.record_number());
     draw_locator();
     return true;
   }
@@ -388,22 +405,24 @@ void BrowseTable::page_key(int key) {
       call_form(kActionChange);
       if (action_ == kActionDone) build_around(file_.record_number());
       return;
-    case kDel:
+    case kDel: {
       if (!def_.form) return;
       if (!read_under_bar()) {
         rebuild_in_place();
         return;
       }
+      const int64_t deleted = page_[static_cast<size_t>(bar_ - 1)];
       call_form(kActionDelete);
       if (action_ == kActionDone) {
-        // The buffer still holds the deleted record: its key marks the place.
-        // The page is built from a page's worth of records before that place
-        // (the page rule shows the last page near the end); the bar keeps
-        // its row.
-        file_.set_at(def_.key);
+        // The buffer still holds the deleted record: its key value and its
+        // number mark its place, also among equal key values. The page is
+        // built from a page's worth of records before that place (the page
+        // rule shows the last page near the end); the bar keeps its row.
+        file_.set_at_record(def_.key, deleted);
         build_around_place(def_.page_rows);
       }
       return;
+    }
     case kDown:
       if (bar_ < filled) {
         ++bar_;
@@ -489,19 +508,7 @@ void BrowseTable::scroll_down() {
 
 void BrowseTable::scroll_up() {
   if (page_.empty()) return;
-  const int64_t front = page_.front();
-  bool placed;
-  if (file_.def().keys[def_.key].duplicates) {
-    placed = seek_to(front);
-  } else {
-    // Before the first record with the top row's key is right before it.
-    placed = read_number(front);
-    if (placed) {
-      file_.set_at(def_.key);
-      cursor_ = 0;
-    }
-  }
-  if (!placed) {
+  if (!seek_to(page_.front())) {
     rebuild_in_place();
     return;
   }
@@ -538,18 +545,12 @@ void BrowseTable::page_down() {
 
 void BrowseTable::page_up() {
   if (page_.empty()) return;
-  const int64_t front = page_.front();
-  bool placed;
-  if (file_.def().keys[def_.key].duplicates) {
-    placed = seek_to(front);
-  } else {
-    placed = read_number(front);
-    if (placed) {
-      file_.set_at(def_.key);
-      cursor_ = 0;
-    }
-  }
-  if (!placed) {
+  // Positioned afresh even when the cursor sits on the top row already (as
+  // after building the last page backwards): rows the file read ahead would
+  // be served first and make the next fetch a long one, while a fresh
+  // position fetches about a page.
+  cursor_ = 0;
+  if (!seek_to(page_.front())) {
     rebuild_in_place();
     return;
   }

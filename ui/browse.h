@@ -163,6 +163,7 @@ class BrowseTable {
   void build_first();
   void build_last();
   void build_at_key();
+  void build_at_record(int64_t recno);
   void build_around_place(int above);
   void build_around(int64_t recno);
   void rebuild_in_place();

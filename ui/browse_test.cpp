@@ -489,5 +489,185 @@ TEST_F(BrowseTest, RecordDeletedByAnotherStationRebuildsThePage) {
   EXPECT_EQ(Codes(t).back(), "C19");
 }
 
+// The lines of invoice 7 (L01 ... L20) on INI:INVNOKEY, a key with
+// duplicates: all of them share INVNO, so only the record number orders
+// them. Lines of invoices 6 and 8 lie around them; the table shows 6 rows.
+class LineBrowseTest : public BrowseTest {
+ protected:
+  LineBrowseTest() {
+    EXPECT_EQ(lines.create(), kOk);
+    EXPECT_EQ(lines.open(), kOk);
+  }
+
+  int64_t AddLine(RecordFile<INIRecord>& f, int32_t invno, const std::string& note) {
+    f.clear();
+    f.rec().INVNO = invno;
+    f.rec().NOTE = note;
+    EXPECT_TRUE(f.add()) << note;
+    return f.record_number();
+  }
+  static std::string Line(int i) { return (i < 10 ? "L0" : "L") + std::to_string(i); }
+  void AddLines() {
+    AddLine(lines, 6, "OTHER");
+    for (int i = 1; i <= 20; ++i) AddLine(lines, 7, Line(i));
+    AddLine(lines, 8, "OTHER");
+  }
+
+  BrowseDef LineDef() {
+    BrowseDef d = Def();
+    d.page_rows = 6;
+    d.columns = {{3, Bind(line.NOTE), Picture::Text(6)}};
+    d.key = INI_INVNOKEY;
+    d.locator.reset();
+    d.first = [&] {
+      line.INVNO = 7;
+      lines.set_at(INI_INVNOKEY);
+    };
+    d.last = [&] {
+      line.INVNO = 8;
+      lines.set_at(INI_INVNOKEY);
+    };
+    d.in_range = [&] { return line.INVNO == 7; };
+    return d;
+  }
+
+  std::vector<std::string> Notes(const BrowseTable& t) {
+    std::vector<std::string> v;
+    for (int64_t n : t.page()) {
+      EXPECT_TRUE(lines.get_number(n));
+      v.push_back(line.NOTE.str());
+    }
+    return v;
+  }
+  static std::vector<std::string> Lines(int from, int to) {
+    std::vector<std::string> v;
+    for (int i = from; i <= to; ++i) v.push_back(Line(i));
+    return v;
+  }
+
+  INIRecord line;
+  RecordFile<INIRecord> lines{db, line};
+};
+
+TEST_F(LineBrowseTest, DeleteAmongEqualKeysRebuildsFromTheDeletedLinesOwnPlace) {
+  AddLines();
+  BrowseTable t(console, lines, action, LineDef());
+  t.open();
+  EXPECT_FALSE(Drive(t, "{PgDn}{PgDn}{Down}{Down}"));  // L13 ... L18, bar on L15
+  ASSERT_EQ(Notes(t), Lines(13, 18));
+  ASSERT_EQ(t.bar(), 3);
+  form = [&] {
+    EXPECT_EQ(line.NOTE.str(), "L15");
+    EXPECT_TRUE(lines.remove());
+    action = 0;
+  };
+  EXPECT_FALSE(Drive(t, "{Del}"));
+  // A page's worth of lines before L15's place, the bar on its row.
+  EXPECT_EQ(Notes(t), Lines(9, 14));
+  EXPECT_EQ(t.bar(), 3);
+  EXPECT_EQ(PageRow(6), Framed(" L14"));
+
+  // Near the start of the lines: fewer than a page precede, the page starts
+  // with the first line.
+  EXPECT_FALSE(Drive(t, "{Ctrl-PgUp}{Down}{Down}"));
+  form = [&] {
+    EXPECT_EQ(line.NOTE.str(), "L03");
+    EXPECT_TRUE(lines.remove());
+    action = 0;
+  };
+  EXPECT_FALSE(Drive(t, "{Del}"));
+  std::vector<std::string> want = {"L01", "L02", "L04", "L05", "L06", "L07"};
+  EXPECT_EQ(Notes(t), want);
+  EXPECT_EQ(t.bar(), 3);
+}
+
+TEST_F(LineBrowseTest, PrintKeyRebuildsFromTheExactLineCurrentAfterTheCall) {
+  AddLines();
+  struct Case {
+    const char* name;
+    int reads;  // the line the call leaves in the buffer (0: none read)
+    std::vector<std::string> page;
+    int bar;
+  } cases[] = {
+      {"the line under the bar", 0, Lines(13, 18), 1},
+      {"a line the call read", 5, Lines(5, 10), 1},
+      {"a line near the end: the last page", 18, Lines(15, 20), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BrowseDef d = LineDef();
+    d.keys = {{kF2, [&] {
+                 EXPECT_EQ(line.NOTE.str(), "L13");  // read before the call
+                 if (c.reads == 0) return;
+                 // A printout reads the lines in key order.
+                 lines.set(INI_INVNOKEY);
+                 do {
+                   ASSERT_TRUE(lines.next());
+                 } while (line.NOTE.str() != Line(c.reads));
+               }}};
+    BrowseTable t(console, lines, action, d);
+    t.open();
+    EXPECT_FALSE(Drive(t, "{PgDn}{PgDn}{Down}{Down}"));  // L13 ... L18, bar on L15
+    EXPECT_FALSE(Drive(t, "{Up}{Up}{F2}"));
+    EXPECT_EQ(Notes(t), c.page);
+    EXPECT_EQ(t.bar(), c.bar);
+  }
+}
+
+TEST_F(LineBrowseTest, VanishedLineRebuildsThePageFromTheNextLineStillThere) {
+  AddLines();
+  Database other_db(dir.path());
+  INIRecord other_line;
+  RecordFile<INIRecord> other(other_db, other_line);
+  ASSERT_EQ(other.open(), kOk);
+  BrowseTable t(console, lines, action, LineDef());
+  t.open();
+  EXPECT_FALSE(Drive(t, "{PgDn}{PgDn}{Down}"));  // L13 ... L18, bar on L14
+  ASSERT_TRUE(other.get_number(t.page()[0]));
+  ASSERT_TRUE(other.remove());
+  ASSERT_TRUE(other.get_number(t.page()[1]));
+  ASSERT_TRUE(other.remove());
+  EXPECT_FALSE(Drive(t, "{Enter}"));
+  EXPECT_EQ(form_calls, 0);
+  // L15, the first line of the page still there, keeps its row; the bar
+  // keeps its own.
+  std::vector<std::string> want = {"L11", "L12", "L15", "L16", "L17", "L18"};
+  EXPECT_EQ(Notes(t), want);
+  EXPECT_EQ(t.bar(), 2);
+}
+
+TEST_F(LineBrowseTest, LineAddedByAnotherStationToAnEmptyTableShowsWithoutTheAddForm) {
+  AddLine(lines, 6, "OTHER");
+  AddLine(lines, 8, "OTHER");
+  Database other_db(dir.path());
+  INIRecord other_line;
+  RecordFile<INIRecord> other(other_db, other_line);
+  ASSERT_EQ(other.open(), kOk);
+  form = [] {};  // an add form would be abandoned
+  BrowseTable t(console, lines, action, LineDef());
+  t.open();
+  ASSERT_TRUE(t.page().empty());
+  AddLine(other, 7, "L01");
+  EXPECT_FALSE(Drive(t, ""));  // waits for a key on the page
+  EXPECT_EQ(form_calls, 0);
+  EXPECT_EQ(Notes(t), Lines(1, 1));
+
+  // Still empty: the add form opens, and the table is left when it adds
+  // nothing.
+  BrowseTable empty(console, lines, action, [&] {
+    BrowseDef d = LineDef();
+    d.first = [&] {
+      line.INVNO = 9;
+      lines.set_at(INI_INVNOKEY);
+    };
+    d.last = [&] { lines.set(INI_INVNOKEY); };
+    d.in_range = [&] { return line.INVNO == 9; };
+    return d;
+  }());
+  empty.open();
+  EXPECT_TRUE(Drive(empty, ""));
+  EXPECT_EQ(form_calls, 1);
+}
+
 }  // namespace
 }  // namespace inv::ui
