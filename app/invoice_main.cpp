@@ -18,7 +18,7 @@
 #include "app/command_line.h"
 #include "app/main_menu.h"
 #include "app/startup.h"
-#include "app/station.h"
+#include "station/station.h"
 #include "data/record_manager.h"
 #include "ui/console.h"
 #include "ui/headless.h"

@@ -15,13 +15,31 @@
 #include <string>
 #include <string_view>
 
-#include "app/station.h"
+#include "station/station.h"
 #include "ui/console.h"
 
 namespace inv {
 
 constexpr int kMenuItemCount = 15;
-constexpr int kBackupItem = 11;
+
+// The items by number, in screen order (the menu's choice numbers).
+enum MenuItem : int {
+  kInvoiceItem = 1,
+  kPriceListItem = 2,
+  kSalesReturnItem = 3,
+  kMailingListItem = 4,
+  kAmountReceivedItem = 5,
+  kInvoiceListItem = 6,
+  kCompanySetupItem = 7,
+  kTaxRatesItem = 8,
+  kSalespeopleItem = 9,
+  kTaxReportItem = 10,
+  kBackupItem = 11,
+  kCustomersItem = 12,
+  kDailyReportItem = 13,
+  kItemsItem = 14,
+  kCustomerStatementItem = 15,
+};
 
 // Colours of the menu screen.
 constexpr uint8_t kMenuColour = 0x1F;       // white on blue

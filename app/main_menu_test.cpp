@@ -12,15 +12,15 @@
 #include <set>
 #include <vector>
 
-#include "app/app_test_support.h"
+#include "tests/support/app_test_support.h"
 #include "ui/keys.h"
 #include "ui/window.h"
 
 namespace inv {
 namespace {
 
-using testing::App;
-using testing::RowText;
+using testkit::App;
+using testkit::RowText;
 
 // An 80-column row with texts at their columns.
 std::string Row(std::initializer_list<std::pair<int, std::string>> pieces) {

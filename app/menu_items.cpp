@@ -7,14 +7,14 @@ namespace inv {
 
 MenuSetup StandardMenu(const std::string& backup_program) {
   MenuSetup setup;
-  setup.procedures[7] = PRMFRM;
-  setup.procedures[8] = TAXTBL;
-  setup.procedures[9] = SLSTBL;
+  setup.procedures[kCompanySetupItem] = PRMFRM;
+  setup.procedures[kTaxRatesItem] = TAXTBL;
+  setup.procedures[kSalespeopleItem] = SLSTBL;
   setup.procedures[kBackupItem] = [backup_program](Station& st) {
     BackupRestore(st, backup_program);
   };
-  setup.procedures[12] = CSTTBL;
-  setup.procedures[14] = ITMTBL;
+  setup.procedures[kCustomersItem] = CSTTBL;
+  setup.procedures[kItemsItem] = ITMTBL;
   return setup;
 }
 

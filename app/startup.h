@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "app/main_menu.h"
-#include "app/station.h"
+#include "station/station.h"
 
 namespace inv {
 

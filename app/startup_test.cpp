@@ -12,14 +12,14 @@
 #include <fstream>
 #include <optional>
 
-#include "app/app_test_support.h"
+#include "tests/support/app_test_support.h"
 #include "data/sqlite_storage.h"
 
 namespace inv {
 namespace {
 
-using testing::App;
-using testing::RowText;
+using testkit::App;
+using testkit::RowText;
 
 // Runs INVOICE until the key script runs out. Returns the exit status of
 // the ProgramExit that ended it, or nullopt when INVOICE returned (the

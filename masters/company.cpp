@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "masters/form.h"
+#include "ui/form.h"
 #include "masters/master_forms.h"
 #include "masters/masters.h"
 

@@ -5,15 +5,15 @@
 
 #include "masters/master_forms.h"
 #include "masters/masters.h"
-#include "masters/test_station.h"
+#include "tests/support/test_station.h"
 #include "tests/support/tempdir.h"
 
 namespace inv {
 namespace {
 
-using testing::kBar;
-using testing::ScreenRow;
-using testing::TestStation;
+using testkit::kBar;
+using testkit::ScreenRow;
+using testkit::TestStation;
 
 const std::string kShadow = "\xB0";
 

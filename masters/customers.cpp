@@ -2,7 +2,7 @@
 // for one customer.
 #include <memory>
 
-#include "masters/form.h"
+#include "ui/form.h"
 #include "masters/master_forms.h"
 #include "masters/masters.h"
 #include "ui/browse.h"
@@ -13,8 +13,10 @@ namespace {
 
 using ui::Picture;
 
-void CustomerList(Station& st) { ui::NotAvailableWindow(st.console, "Customer list"); }
-void CustomerMailingLabels(Station& st) { ui::NotAvailableWindow(st.console, "Mailing labels"); }
+void CustomerList(Station& st) { CallPrintout(st, st.printouts.CSTPRT, "Customer list"); }
+void CustomerMailingLabels(Station& st) {
+  CallPrintout(st, st.printouts.CSTMAILMNU, "Mailing labels");
+}
 
 class CustomerForm : public UpdateForm {
  public:

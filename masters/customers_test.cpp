@@ -5,16 +5,16 @@
 
 #include "masters/master_forms.h"
 #include "masters/masters.h"
-#include "masters/test_station.h"
+#include "tests/support/test_station.h"
 #include "tests/support/tempdir.h"
 
 namespace inv {
 namespace {
 
-using testing::kBar;
-using testing::kDoubleBar;
-using testing::ScreenRow;
-using testing::TestStation;
+using testkit::kBar;
+using testkit::kDoubleBar;
+using testkit::ScreenRow;
+using testkit::TestStation;
 
 // A row of the customer table (screen rows 6 to 21).
 std::string TableRow(const std::string& code, const std::string& name,

@@ -2,7 +2,7 @@
 // invoice and return lines), and ITMFRM, the form for one item.
 #include <memory>
 
-#include "masters/form.h"
+#include "ui/form.h"
 #include "masters/master_forms.h"
 #include "masters/masters.h"
 #include "ui/browse.h"
@@ -13,7 +13,7 @@ namespace {
 
 using ui::Picture;
 
-void ItemLabels(Station& st) { ui::NotAvailableWindow(st.console, "Item labels"); }
+void ItemLabels(Station& st) { CallPrintout(st, st.printouts.ITMLABELREP, "Item labels"); }
 
 class ItemForm : public UpdateForm {
  public:

@@ -4,15 +4,15 @@
 
 #include "masters/master_forms.h"
 #include "masters/masters.h"
-#include "masters/test_station.h"
+#include "tests/support/test_station.h"
 #include "tests/support/tempdir.h"
 
 namespace inv {
 namespace {
 
-using testing::kBar;
-using testing::ScreenRow;
-using testing::TestStation;
+using testkit::kBar;
+using testkit::ScreenRow;
+using testkit::TestStation;
 
 // A row of the item table (screen rows 8 to 19).
 std::string ItemRow(const std::string& code, const std::string& name, const std::string& rate) {

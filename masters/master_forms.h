@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "app/station.h"
-#include "masters/form.h"
+#include "station/station.h"
+#include "ui/form.h"
 
 namespace inv {
 

@@ -5,7 +5,7 @@
 // the buffer with RecordAction 0.
 #pragma once
 
-#include "app/station.h"
+#include "station/station.h"
 
 namespace inv {
 

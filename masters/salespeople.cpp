@@ -3,7 +3,7 @@
 // used once.
 #include <memory>
 
-#include "masters/form.h"
+#include "ui/form.h"
 #include "masters/master_forms.h"
 #include "masters/masters.h"
 #include "ui/browse.h"
@@ -14,7 +14,7 @@ namespace {
 
 using ui::Picture;
 
-void SalespersonList(Station& st) { ui::NotAvailableWindow(st.console, "Salesperson list"); }
+void SalespersonList(Station& st) { CallPrintout(st, st.printouts.SLSPRT, "Salesperson list"); }
 
 class SalespersonForm : public UpdateForm {
  public:

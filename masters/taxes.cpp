@@ -2,7 +2,7 @@
 // code.
 #include <memory>
 
-#include "masters/form.h"
+#include "ui/form.h"
 #include "masters/master_forms.h"
 #include "masters/masters.h"
 #include "ui/browse.h"
@@ -13,7 +13,7 @@ namespace {
 
 using ui::Picture;
 
-void TaxCodeList(Station& st) { ui::NotAvailableWindow(st.console, "Tax code list"); }
+void TaxCodeList(Station& st) { CallPrintout(st, st.printouts.TAXPRT, "Tax code list"); }
 
 class TaxForm : public UpdateForm {
  public:

@@ -9,7 +9,7 @@
 
 #include <sstream>
 
-#include "app/station.h"
+#include "station/station.h"
 #include "data/record_manager.h"
 #include "data/sqlite_storage.h"
 #include "tests/invoice_runner.h"

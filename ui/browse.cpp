@@ -281,7 +281,7 @@ void BrowseTable::open() {
   console_.hide_cursor();
   bar_ = 1;
   draw_locator();
-  if (saved_request_ == kActionLookup) {
+  if (saved_request_ == kLookup) {
     build_at_key();
     if (!page_.empty()) read_under_bar();
   } else {
@@ -317,7 +317,7 @@ bool BrowseTable::cycle() {
     if (page_.empty()) {
       if (!def_.form) return false;
       file_.clear();
-      call_form(kActionAdd);
+      call_form(kAdd);
       build_first();
       if (page_.empty()) return false;
     }
@@ -387,8 +387,8 @@ void BrowseTable::page_key(int key) {
     case kIns:
       if (!def_.form) return;
       file_.clear();
-      call_form(kActionAdd);
-      if (action_ == kActionDone) build_around(file_.record_number());
+      call_form(kAdd);
+      if (action_ == kDone) build_around(file_.record_number());
       return;
     case kEnter:
     case kCtrlEnter:
@@ -396,14 +396,14 @@ void BrowseTable::page_key(int key) {
         rebuild_in_place();
         return;
       }
-      if (key == kEnter && saved_request_ == kActionLookup) {
-        action_ = kActionDone;
+      if (key == kEnter && saved_request_ == kLookup) {
+        action_ = kDone;
         done_ = true;
         return;
       }
       if (!def_.form) return;
-      call_form(kActionChange);
-      if (action_ == kActionDone) build_around(file_.record_number());
+      call_form(kChange);
+      if (action_ == kDone) build_around(file_.record_number());
       return;
     case kDel: {
       if (!def_.form) return;
@@ -412,8 +412,8 @@ void BrowseTable::page_key(int key) {
         return;
       }
       const int64_t deleted = page_[static_cast<size_t>(bar_ - 1)];
-      call_form(kActionDelete);
-      if (action_ == kActionDone) {
+      call_form(kDelete);
+      if (action_ == kDone) {
         // The buffer still holds the deleted record: its key value and its
         // number mark its place, also among equal key values. The page is
         // built from a page's worth of records before that place (the page

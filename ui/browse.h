@@ -20,18 +20,10 @@
 
 #include "data/record_manager.h"
 #include "ui/console.h"
+#include "ui/record_action.h"
 #include "ui/window.h"
 
 namespace inv::ui {
-
-// The values of RecordAction as the table sees them.
-enum : int16_t {
-  kActionDone = 0,
-  kActionAdd = 1,
-  kActionChange = 2,
-  kActionDelete = 3,
-  kActionLookup = 4,
-};
 
 struct BrowseText {
   int row;

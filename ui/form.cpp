@@ -1,9 +1,9 @@
-#include "masters/form.h"
+#include "ui/form.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "app/station.h"
+#include "ui/record_action.h"
 
 namespace inv {
 

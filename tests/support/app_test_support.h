@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/station.h"
+#include "station/station.h"
 #include "data/cp437.h"
 #include "tests/support/tempdir.h"
 #include "ui/headless.h"
 
-namespace inv::testing {
+namespace inv::testkit {
 
 // A headless backend that keeps a copy of every presented screen and can
 // run a hook before each key is read.
@@ -53,4 +53,4 @@ struct App {
   Station st;
 };
 
-}  // namespace inv::testing
+}  // namespace inv::testkit

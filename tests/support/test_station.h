@@ -12,12 +12,12 @@
 #include <string_view>
 #include <utility>
 
-#include "app/station.h"
+#include "station/station.h"
 #include "data/cp437.h"
-#include "masters/form.h"
+#include "ui/form.h"
 #include "ui/headless.h"
 
-namespace inv::testing {
+namespace inv::testkit {
 
 class TestStation {
  public:
@@ -85,4 +85,4 @@ inline std::string ScreenRow(std::initializer_list<std::pair<int, std::string>> 
 inline const std::string kBar = "\xB3";
 inline const std::string kDoubleBar = "\xBA";
 
-}  // namespace inv::testing
+}  // namespace inv::testkit

@@ -1,0 +1,62 @@
+// A station: everything one running program shares between its procedures.
+// The record buffers, the open files bound to them, RecordAction and the
+// other globals, and the console. Every procedure takes the station:
+//
+//   void CSTTBL(Station& st);   // st.CST.CD, st.CSTMST.next(), st.console
+//
+// Two Station objects on one data directory are two stations, as two
+// operators at two terminals would be.
+//
+// Screens call the printouts (documents and reports) through the station's
+// table of printouts, which the program fills in at start (app/): a screen
+// never includes the printing folders, which sit above it because they read
+// what the screens write.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "data/data_files.h"
+#include "ui/console.h"
+#include "ui/record_action.h"
+
+namespace inv {
+
+struct Station;
+using Procedure = std::function<void(Station&)>;
+
+// The printouts a screen may call. One left empty shows that it is not
+// available yet.
+struct Printouts {
+  // Documents: the invoice, the packing slip, the ship-to label, the sales
+  // return.
+  Procedure INVPRT, PCKSLP, BILLTO, SLSRTNPRT;
+  // Reports called from tables and forms: receivables by invoice number and
+  // by customer, the code lists, the item labels, the mailing list menu.
+  Procedure ARINVNO, ARCSTCD, CSTPRT, SLSPRT, TAXPRT, ITMLABELREP, CSTMAILMNU;
+};
+
+// Runs a printout of the table, or says that `what` is not available yet
+// when it is empty.
+void CallPrintout(Station& st, const Procedure& printout, std::string_view what);
+
+struct Station : DataFiles {
+  Station(const std::filesystem::path& data_dir, ui::Console& console)
+      : DataFiles(data_dir), console(console) {}
+
+  ui::Console& console;
+
+  // 0 done or chosen, 1 add, 2 change, 3 delete, 4 look-up.
+  int16_t RecordAction = 0;
+  Text<30> StatusMessage;
+  bool NewInvoicePending = false;
+  Text<30> ReportFileName;
+  Text<20> CurrentPrinter;
+  Text<4> CurrentPort;
+
+  Printouts printouts;
+};
+
+}  // namespace inv
