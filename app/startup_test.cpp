@@ -12,8 +12,8 @@
 #include <fstream>
 #include <optional>
 
-#include "tests/support/app_test_support.h"
 #include "data/sqlite_storage.h"
+#include "tests/support/app_test_support.h"
 
 namespace inv {
 namespace {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "ui/form.h"
 #include "masters/master_forms.h"
 #include "masters/masters.h"
+#include "ui/form.h"
 
 namespace inv {
 

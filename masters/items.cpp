@@ -2,10 +2,10 @@
 // invoice and return lines), and ITMFRM, the form for one item.
 #include <memory>
 
-#include "ui/form.h"
 #include "masters/master_forms.h"
 #include "masters/masters.h"
 #include "ui/browse.h"
+#include "ui/form.h"
 
 namespace inv {
 

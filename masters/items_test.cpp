@@ -4,8 +4,8 @@
 
 #include "masters/master_forms.h"
 #include "masters/masters.h"
-#include "tests/support/test_station.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/test_station.h"
 
 namespace inv {
 namespace {

@@ -3,10 +3,10 @@
 // used once.
 #include <memory>
 
-#include "ui/form.h"
 #include "masters/master_forms.h"
 #include "masters/masters.h"
 #include "ui/browse.h"
+#include "ui/form.h"
 
 namespace inv {
 

@@ -9,9 +9,9 @@
 
 #include <sstream>
 
-#include "station/station.h"
 #include "data/record_manager.h"
 #include "data/sqlite_storage.h"
+#include "station/station.h"
 #include "tests/invoice_runner.h"
 #include "tests/support/tempdir.h"
 #include "ui/headless.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "station/station.h"
 #include "data/cp437.h"
+#include "station/station.h"
 #include "tests/support/tempdir.h"
 #include "ui/headless.h"
 

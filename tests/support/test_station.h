@@ -12,8 +12,8 @@
 #include <string_view>
 #include <utility>
 
-#include "station/station.h"
 #include "data/cp437.h"
+#include "station/station.h"
 #include "ui/form.h"
 #include "ui/headless.h"
 
