@@ -1,0 +1,143 @@
+#include "reports/frame.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "routing/printing.h"
+#include "ui/keys.h"
+
+namespace inv::reports {
+
+namespace {
+
+std::chrono::milliseconds g_interval{250};
+
+}  // namespace
+
+void SetProgressInterval(std::chrono::milliseconds interval) { g_interval = interval; }
+
+int CompareCodes(std::string_view a, std::string_view b) {
+  size_t n = std::max(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    auto ca = static_cast<unsigned char>(i < a.size() ? a[i] : ' ');
+    auto cb = static_cast<unsigned char>(i < b.size() ? b[i] : ' ');
+    int ua = std::toupper(ca), ub = std::toupper(cb);
+    if (ua != ub) return ua < ub ? -1 : 1;
+  }
+  return 0;
+}
+
+bool AskRange(Station& st, const RangeDef& def) {
+  ui::Window w(st.console, def.rows, def.cols, 0, 0, def.attr);
+  w.frame(ui::Frame::kSingle);
+  for (const RangeText& t : def.texts) w.text(t.row, t.col, t.text);
+  std::vector<const RangeEntry*> entries = {&def.start, &def.end};
+  for (const RangeEntry& e : def.more) entries.push_back(&e);
+  const RangeEntry& first = *entries.front();
+  w.empty(first.row, first.col);
+  for (const RangeEntry* e : entries) w.entry(e->row, e->col, e->var, e->picture, e->help_id);
+  int trailing = w.empty(first.row, first.col);
+  const int start_field = 2, end_field = 3;
+  w.alert(ui::kCtrlEsc);
+  w.display();
+  for (;;) {
+    w.accept();
+    int f = w.field();
+    if (w.key() == ui::kCtrlEsc) return false;
+    if (f == 1) {
+      if (w.key() == ui::kEsc) return false;
+      continue;
+    }
+    if (f == trailing) return true;
+    const RangeEntry& e = *entries[static_cast<size_t>(f - 2)];
+    if (e.check && !e.check()) {
+      w.display(f);
+      w.select(f);
+      continue;
+    }
+    w.display(f);
+    if (f == end_field && def.end_before_start && def.end_before_start()) {
+      for (int k = 0; k < def.beeps; ++k) st.console.beep();
+      w.select(start_field);
+    }
+  }
+}
+
+std::function<bool()> LookUpCheck(Station& st, FileBase& file, KeyId key,
+                                  std::function<void()> to_buffer,
+                                  std::function<void(Station&)> table,
+                                  std::function<void()> take) {
+  return [&st, &file, key, to_buffer, table, take] {
+    to_buffer();
+    if (file.get(key)) return true;
+    int16_t saved = st.RecordAction;
+    st.RecordAction = kLookup;
+    table(st);
+    bool chosen = st.RecordAction == kDone;
+    st.RecordAction = saved;
+    if (chosen) take();
+    return chosen;
+  };
+}
+
+Build::Build(ui::Console& console, Report& report, const ProgressDef& def)
+    : console_(console),
+      report_(report),
+      window_(console, 6, 38, def.row, def.col, def.attr),
+      next_look_(std::chrono::steady_clock::now() + g_interval) {
+  window_.frame(ui::Frame::kSingle);
+  window_.text(2, 1, ui::Centre("Building report ....", 38));
+  window_.text(4, 1, ui::Centre("(Press ESC to Cancel)", 38));
+  show_count();
+  console_.hide_cursor();
+  console_.refresh();
+}
+
+Build::~Build() { window_.close(); }
+
+void Build::show_count() {
+  window_.text(3, 2, ui::Centre("Records read: " + std::to_string(records_), 36));
+}
+
+bool Build::go_on() {
+  if (cancelled_ || report_.failed()) return false;
+  ++records_;
+  auto now = std::chrono::steady_clock::now();
+  if (now < next_look_) return true;
+  next_look_ = now + g_interval;
+  show_count();
+  console_.refresh();
+  if (console_.peek_key() == ui::kEsc) {
+    console_.get_key();
+    cancelled_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool Build::read(FileBase& file) {
+  if (cancelled_ || report_.failed()) return false;
+  return file.next() && go_on();
+}
+
+bool BuildReport(Station& st, const Layout& layout, const std::function<bool(Build&)>& loop,
+                 const ProgressDef& progress) {
+  return PrintReport(st, [&](std::FILE* out) {
+    Report report(layout);
+    Build build(st.console, report, progress);
+    {
+      ReadSnapshot snapshot = st.db.read_snapshot();
+      report.open(out);
+      bool complete = loop(build);
+      if (build.cancelled()) return false;
+      // A write error: the contract finds the stream's error and says so.
+      if (report.failed()) return true;
+      if (!complete) return false;
+    }
+    report.close();
+    return true;
+  });
+}
+
+}  // namespace inv::reports

@@ -1,0 +1,146 @@
+// The frame every report is built in: the range window, the progress
+// window, building in one read snapshot, and the hand-over to the printing
+// contract (routing/printing.h). A report procedure is then its layout
+// (reports/report.h), its range and its loop:
+//
+//   void PRCLST(Station& st) {
+//     Date today = st.console.today();
+//     Layout page = ...;  Block item = ...;          // the layout as data
+//     RangeDef range = ...;                           // texts, fields, checks
+//     if (!AskRange(st, range)) return;               // Esc: nothing written
+//     BuildReport(st, page, [&](Build& b) {
+//       st.ITMMST.set_at(ITM_KEY);
+//       while (b.read(st.ITMMST) && ...) b.print(item);
+//       return true;
+//     });
+//   }
+//
+// BuildReport outcomes:
+// - complete: the report file is handed to ROUTE_FILE (the destination
+//   menu), which deletes it when the operator leaves.
+// - Esc pressed while building (Build::read() and Build::go_on() look at
+//   the keyboard a few times a second, never per record): building stops,
+//   the half-built file is deleted, nothing is routed.
+// - a write error (disk full): building stops at once; the printing
+//   contract shows a window naming the error and deletes the file; nothing
+//   is routed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/record_manager.h"
+#include "reports/report.h"
+#include "station/station.h"
+#include "ui/window.h"
+
+namespace inv::reports {
+
+// ---- The range window -----------------------------------------------------
+
+// An entry of the range window. `check` runs when the entry is completed
+// with Enter (its value is in its variable then): false puts the cursor
+// back on it. Empty: no check.
+struct RangeEntry {
+  int row = 2, col = 1;
+  ui::Var var = TextSlice(nullptr, 0);
+  ui::Picture picture;
+  std::string help_id;
+  std::function<bool()> check;
+};
+
+struct RangeText {
+  int row, col;
+  std::string text;
+};
+
+struct RangeDef {
+  int rows = 3, cols = 60;  // centred, single frame
+  uint8_t attr = 0x70;
+  std::vector<RangeText> texts;
+  RangeEntry start, end;
+  // Entries after the end value (the number of labels).
+  std::vector<RangeEntry> more;
+  // True when the end value lies before the start value: `beeps` beeps and
+  // the start entry again.
+  std::function<bool()> end_before_start;
+  int beeps = 2;
+};
+
+// Shows the range window and edits its entries: leading field, start, end,
+// any further entries, trailing field. True once the trailing field is
+// reached; false on Esc in the leading field (Esc in the start entry steps
+// back to it) or Ctrl-Esc anywhere: the caller returns, nothing is printed.
+bool AskRange(Station& st, const RangeDef& def);
+
+// A check for a code entry: when the code in the buffer's key fields is not
+// on `file` by `key`, runs `table` in choose mode (RecordAction 4, restored
+// afterwards); `take` copies the chosen record's code into the entry's
+// variable. False (edit again) when nothing was chosen.
+std::function<bool()> LookUpCheck(Station& st, FileBase& file, KeyId key,
+                                  std::function<void()> to_buffer,
+                                  std::function<void(Station&)> table,
+                                  std::function<void()> take);
+
+// Two code values compared as the keys compare them: upper-cased, blanks
+// padding the shorter.
+int CompareCodes(std::string_view a, std::string_view b);
+
+// ---- Building ---------------------------------------------------------------
+
+// The progress window: 6 rows by 38 columns at (row, col), framed.
+struct ProgressDef {
+  int row = 11, col = 22;
+  uint8_t attr = 0x70;
+};
+
+// How often building looks at the keyboard and redraws the count.
+// 250 ms unless a test sets another (0: at every record).
+void SetProgressInterval(std::chrono::milliseconds interval);
+
+// The state of one build, handed to the report's loop.
+class Build {
+ public:
+  Build(ui::Console& console, Report& report, const ProgressDef& def);
+  ~Build();
+  Build(const Build&) = delete;
+  Build& operator=(const Build&) = delete;
+
+  Report& report() { return report_; }
+  void print(const Block& block) { report_.print(block); }
+
+  // Reads the next record of `file` along its current order (with the
+  // record manager's read-ahead) and counts it. False at the end of the
+  // file, and when the build must stop (go_on() false).
+  bool read(FileBase& file);
+  // Counts one record read by the loop itself; false when the operator
+  // pressed Esc or the report could not be written: the loop then returns
+  // at once (its return value is not used).
+  bool go_on();
+  // Records read so far.
+  int64_t records() const { return records_; }
+  bool cancelled() const { return cancelled_; }
+
+ private:
+  void show_count();
+
+  ui::Console& console_;
+  Report& report_;
+  ui::Window window_;
+  int64_t records_ = 0;
+  bool cancelled_ = false;
+  std::chrono::steady_clock::time_point next_look_;
+};
+
+// Builds a report inside the printing contract and routes it: the progress
+// window, one read snapshot around the build, the report opened on the
+// report file, loop(build) (true: complete), the report closed, the window
+// closed before routing. Returns true when the report was routed. See the
+// outcomes at the top.
+bool BuildReport(Station& st, const Layout& layout, const std::function<bool(Build&)>& loop,
+                 const ProgressDef& progress = {});
+
+}  // namespace inv::reports
