@@ -107,6 +107,7 @@ std::filesystem::path HelpFilePath() {
 void INVOICE(Station& st, const MenuSetup& menu) {
   ui::Console& console = st.console;
   st.ReportFileName = "device.prn";
+  st.printouts = menu.printouts;
 
   uint8_t screens_colour = console.colour();
   console.set_colour(kPlainColour);

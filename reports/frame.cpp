@@ -12,10 +12,15 @@ namespace inv::reports {
 namespace {
 
 std::chrono::milliseconds g_interval{250};
+std::function<void(const std::filesystem::path&)> g_observer;
 
 }  // namespace
 
 void SetProgressInterval(std::chrono::milliseconds interval) { g_interval = interval; }
+
+void SetFinishedReportObserver(std::function<void(const std::filesystem::path&)> observer) {
+  g_observer = std::move(observer);
+}
 
 int CompareCodes(std::string_view a, std::string_view b) {
   size_t n = std::max(a.size(), b.size());
@@ -135,7 +140,8 @@ bool BuildReport(Station& st, const Layout& layout, const std::function<bool(Bui
       if (report.failed()) return true;
       if (!complete) return false;
     }
-    report.close();
+    if (!report.close()) return true;
+    if (g_observer) g_observer(ReportFilePath(st));
     return true;
   });
 }

@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -142,5 +143,10 @@ class Build {
 // outcomes at the top.
 bool BuildReport(Station& st, const Layout& layout, const std::function<bool(Build&)>& loop,
                  const ProgressDef& progress = {});
+
+// Called with the path of every complete report file just before it is
+// routed (its bytes are all written then); none when empty. For tests and
+// tools that compare the bytes of a report.
+void SetFinishedReportObserver(std::function<void(const std::filesystem::path&)> observer);
 
 }  // namespace inv::reports
