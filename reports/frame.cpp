@@ -92,8 +92,8 @@ Build::Build(ui::Console& console, Report& report, const ProgressDef& def)
       window_(console, 6, 38, def.row, def.col, def.attr),
       next_look_(std::chrono::steady_clock::now() + g_interval) {
   window_.frame(ui::Frame::kSingle);
-  window_.text(2, 1, ui::Centre("Building report ....", 38));
-  window_.text(4, 1, ui::Centre("(Press ESC to Cancel)", 38));
+  window_.text(2, 2, ui::Centre("Building report ....", 36));
+  window_.text(4, 2, ui::Centre("(Press ESC to Cancel)", 36));
   show_count();
   console_.hide_cursor();
   console_.refresh();
