@@ -71,8 +71,7 @@ bool AskRange(Station& st, const RangeDef& def) {
 
 std::function<bool()> LookUpCheck(Station& st, FileBase& file, KeyId key,
                                   std::function<void()> to_buffer,
-                                  std::function<void(Station&)> table,
-                                  std::function<void()> take) {
+                                  std::function<void(Station&)> table, std::function<void()> take) {
   return [&st, &file, key, to_buffer, table, take] {
     to_buffer();
     if (file.get(key)) return true;

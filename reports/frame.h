@@ -83,8 +83,7 @@ bool AskRange(Station& st, const RangeDef& def);
 // variable. False (edit again) when nothing was chosen.
 std::function<bool()> LookUpCheck(Station& st, FileBase& file, KeyId key,
                                   std::function<void()> to_buffer,
-                                  std::function<void(Station&)> table,
-                                  std::function<void()> take);
+                                  std::function<void(Station&)> table, std::function<void()> take);
 
 // Two code values compared as the keys compare them: upper-cased, blanks
 // padding the shorter.

@@ -55,8 +55,9 @@ PriceListLayout PriceList(Station& st, const Date& today) {
                        {},
                        {},
                        {Dashes(2, 78)},
-                       {Txt(1, "|    ITEM CODE              |       ITEM NAME        |  UNIT  |"
-                               "     RATE       |")},
+                       {Txt(1,
+                            "|    ITEM CODE              |       ITEM NAME        |  UNIT  |"
+                            "     RATE       |")},
                        {Dashes(2, 78)},
                        {},
                        {},
@@ -133,8 +134,8 @@ void ITMLABELREP(Station& st) {
   Layout page;
   page.page_length = 57;
   page.header = BlankLines(3);
-  Block label = {
-      {{Str(2, 20, i.CDGRP)}, {Str(2, 25, i.DESC1)}, {Num(2, 8, 3, i.RATE)}, {}, {}, {}}, ""};
+  Block label = {{{Str(2, 20, i.CDGRP)}, {Str(2, 25, i.DESC1)}, {Num(2, 8, 3, i.RATE)}, {}, {}, {}},
+                 ""};
   BuildReport(st, page, [&](Build& b) {
     st.ITMMST.clear();
     st.ITM.CDGRP = start.raw();

@@ -30,7 +30,8 @@ std::string ReadFile(const std::filesystem::path& p) {
 // A report line of `width` characters with texts at their columns.
 std::string Cols(std::initializer_list<std::pair<int, std::string>> parts, size_t width) {
   std::string line(width, ' ');
-  for (const auto& [col, text] : parts) line.replace(static_cast<size_t>(col - 1), text.size(), text);
+  for (const auto& [col, text] : parts)
+    line.replace(static_cast<size_t>(col - 1), text.size(), text);
   return line;
 }
 
@@ -224,12 +225,11 @@ TEST_F(MasterReportsTest, TaxCodeListOfAnEmptyFileAndOf54Codes) {
   while (t.st.TAXMST.next()) ASSERT_TRUE(t.st.TAXMST.remove());
   t.Run(TAXPRT, "{Esc}");
   ASSERT_EQ(printed.size(), 1u);
-  std::string header1 = "\r\n" +
-                        Cols({{29, "Tax Code List of Counties"}, {69, "Page #:"}, {77, "  1"}}, 79) +
-                        "\r\n" + std::string(80, '-') + "\r\n" +
-                        Cols({{12, "Tax"}, {58, "Tax"}}, 60) + "\r\n" +
-                        Cols({{12, "Code"}, {26, "County Name"}, {58, "Rate"}}, 61) + "\r\n" +
-                        std::string(80, '-') + "\r\n\r\n";
+  std::string header1 =
+      "\r\n" + Cols({{29, "Tax Code List of Counties"}, {69, "Page #:"}, {77, "  1"}}, 79) +
+      "\r\n" + std::string(80, '-') + "\r\n" + Cols({{12, "Tax"}, {58, "Tax"}}, 60) + "\r\n" +
+      Cols({{12, "Code"}, {26, "County Name"}, {58, "Rate"}}, 61) + "\r\n" + std::string(80, '-') +
+      "\r\n\r\n";
   // No empty block before the closing one; the footer's fill of 53 lines.
   EXPECT_EQ(printed[0], header1 + "\r" + "\r" + std::string(53, '\n') + "\r");
 
@@ -251,8 +251,8 @@ TEST_F(MasterReportsTest, TaxCodeListOfAnEmptyFileAndOf54Codes) {
   ASSERT_NE(p2, std::string::npos);
   EXPECT_EQ(r.substr(p2 - 2, 2), "\r\r");
   EXPECT_EQ(r.rfind("            A0", p2), header1.size() + 1);
-  EXPECT_EQ(r.substr(p2 + page2.size()),
-            Cols({{13, "F3"}, {57, "53.0000"}}, 63) + "\r\n" + "\r\r\r" + std::string(52, '\n') + "\r");
+  EXPECT_EQ(r.substr(p2 + page2.size()), Cols({{13, "F3"}, {57, "53.0000"}}, 63) + "\r\n" +
+                                             "\r\r\r" + std::string(52, '\n') + "\r");
 }
 
 TEST_F(MasterReportsTest, EscWhileBuildingLeavesNoFile) {
@@ -277,6 +277,16 @@ TEST_F(MasterReportsTest, ProgressWindowShowsTheRecordsRead) {
   EXPECT_EQ(rows[1], Cols({{1, "\xB3"}, {10, "Building report ...."}, {38, "\xB3"}}, 38));
   EXPECT_EQ(rows[2], Cols({{1, "\xB3"}, {12, "Records read: 5"}, {38, "\xB3"}}, 38));
   EXPECT_EQ(rows[3], Cols({{1, "\xB3"}, {9, "(Press ESC to Cancel)"}, {38, "\xB3"}}, 38));
+}
+
+TEST_F(MasterReportsTest, AWriteErrorIsShownAndNothingIsRouted) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // The report file is a disk that is full.
+  std::filesystem::create_symlink("/dev/full", t.st.report_dir.path() / "device.prn");
+  t.Run(CSTPRT, "{dump}{Esc}");
+  EXPECT_TRUE(printed.empty());
+  EXPECT_NE(t.snapshots.str().find("No space left on device"), std::string::npos);
+  EXPECT_TRUE(NoReportFile());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "reports/report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -9,44 +10,99 @@ namespace {
 
 constexpr size_t kBufferSize = 1 << 16;
 
-std::string Fit(std::string_view s, int width) {
-  std::string out(s.substr(0, static_cast<size_t>(width)));
-  out.resize(static_cast<size_t>(width), ' ');
-  return out;
+// Puts s at `at` in out, cut or blank-padded to `width`; out is long
+// enough already.
+void Put(std::string& out, size_t at, std::string_view s, int width) {
+  size_t w = static_cast<size_t>(width);
+  size_t n = std::min(s.size(), w);
+  std::memcpy(out.data() + at, s.data(), n);
+  if (n < w) std::memset(out.data() + at + n, ' ', w - n);
 }
 
-std::string FieldText(const Item& it, int16_t page) {
-  const Pic& p = it.pic;
-  if (const auto* t = std::get_if<TextRef>(&it.source)) {
-    std::string_view s(t->p, t->n);
-    if (p.kind == Pic::kDate) return Fit(s, p.width);
-    if (p.kind == Pic::kText) return Fit(s, p.width);
-    return std::string(static_cast<size_t>(p.width), '#');
-  }
-  if (const auto* d = std::get_if<const Date*>(&it.source)) {
-    if (p.kind == Pic::kNumber) return FormatNumber((*d)->day, p.width, p.decimals, p.blank_zero);
-    return Fit(FormatDate(**d), p.width);
-  }
-  double v = 0;
-  if (const auto* d = std::get_if<DecimalSource>(&it.source)) {
+// The printed width of an item.
+size_t Width(const Item& it) {
+  return it.is_field ? static_cast<size_t>(it.pic.width) : it.text.size();
+}
+
+double NumberOf(const Source& src, int16_t page) {
+  if (const auto* d = std::get_if<DecimalSource>(&src)) {
     double scale = 1;
     for (int k = 0; k < d->decimals; ++k) scale *= 10;
-    v = static_cast<double>(*d->units) / scale;
-  } else if (const auto* l = std::get_if<const int32_t*>(&it.source)) {
-    v = **l;
-  } else if (const auto* s = std::get_if<const int16_t*>(&it.source)) {
-    v = **s;
-  } else if (const auto* r = std::get_if<const double*>(&it.source)) {
-    v = **r;
-  } else {
-    v = page;
+    return static_cast<double>(*d->units) / scale;
   }
-  if (p.kind == Pic::kDate) return Fit(FormatDate(Date{static_cast<int32_t>(v)}), p.width);
+  if (const auto* l = std::get_if<const int32_t*>(&src)) return **l;
+  if (const auto* s = std::get_if<const int16_t*>(&src)) return **s;
+  if (const auto* r = std::get_if<const double*>(&src)) return **r;
+  if (const auto* d = std::get_if<const Date*>(&src)) return (*d)->day;
+  return page;
+}
+
+// Writes a field's value at `at` in out.
+void PutField(std::string& out, size_t at, const Item& it, int16_t page) {
+  const Pic& p = it.pic;
+  if (const auto* t = std::get_if<TextRef>(&it.source)) {
+    if (p.kind == Pic::kNumber)
+      Put(out, at, std::string(static_cast<size_t>(p.width), '#'), p.width);
+    else
+      Put(out, at, std::string_view(t->p, t->n), p.width);
+    return;
+  }
+  if (p.kind == Pic::kDate) {
+    const auto* d = std::get_if<const Date*>(&it.source);
+    Date day = d ? **d : Date{static_cast<int32_t>(NumberOf(it.source, page))};
+    Put(out, at, FormatDate(day), p.width);
+    return;
+  }
+  double v = NumberOf(it.source, page);
   if (p.kind == Pic::kText) {
     // A number in a text picture: its digits, left-aligned.
-    return Fit(FormatNumber(v, 0, p.decimals, false), p.width);
+    Put(out, at, FormatNumber(v, 0, p.decimals, false), p.width);
+    return;
   }
-  return FormatNumber(v, p.width, p.decimals, p.blank_zero);
+  char buf[32];
+  int width = p.width;
+  int64_t units = RoundHalfAway(v, p.decimals);
+  if ((units == 0 && p.blank_zero) || width <= 0 || width > 30) {
+    Put(out, at, FormatNumber(v, width, p.decimals, p.blank_zero), width);
+    return;
+  }
+  // Right to left: decimals, point, whole digits, sign.
+  bool negative = units < 0;
+  uint64_t u = negative ? static_cast<uint64_t>(-units) : static_cast<uint64_t>(units);
+  int i = 31;
+  for (int k = 0; k < p.decimals; ++k, u /= 10) buf[i--] = static_cast<char>('0' + u % 10);
+  if (p.decimals > 0) buf[i--] = '.';
+  do {
+    buf[i--] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u > 0 && i >= 0);
+  if (negative && i >= 0) buf[i--] = '-';
+  int len = 31 - i;
+  if (len > width || u > 0) {
+    Put(out, at, std::string(static_cast<size_t>(width), '#'), width);
+    return;
+  }
+  std::memset(out.data() + at, ' ', static_cast<size_t>(width - len));
+  std::memcpy(out.data() + at + (width - len), buf + i + 1, static_cast<size_t>(len));
+}
+
+// Appends the line's text to out: its items at their columns, blanks
+// between them, nothing after the last.
+void AppendLine(std::string& out, const Line& line, int16_t page) {
+  size_t start = out.size();
+  size_t end = start;
+  for (const Item& it : line) {
+    size_t at = start + static_cast<size_t>(it.col > 0 ? it.col - 1 : 0);
+    end = std::max(end, at + Width(it));
+  }
+  out.resize(end, ' ');
+  for (const Item& it : line) {
+    size_t at = start + static_cast<size_t>(it.col > 0 ? it.col - 1 : 0);
+    if (it.is_field)
+      PutField(out, at, it, page);
+    else
+      std::memcpy(out.data() + at, it.text.data(), it.text.size());
+  }
 }
 
 }  // namespace
@@ -79,12 +135,7 @@ Block BareReturn() { return {{}, "\r"}; }
 
 std::string RenderLine(const Line& line, int16_t page) {
   std::string out;
-  for (const Item& it : line) {
-    std::string s = it.is_field ? FieldText(it, page) : it.text;
-    size_t at = static_cast<size_t>(it.col > 0 ? it.col - 1 : 0);
-    if (out.size() < at + s.size()) out.resize(at + s.size(), ' ');
-    out.replace(at, s.size(), s);
-  }
+  AppendLine(out, line, page);
   return out;
 }
 
@@ -145,11 +196,15 @@ bool Report::close() {
 std::string Report::error_text() const { return errno_ ? std::strerror(errno_) : ""; }
 
 void Report::write_block(const Block& b) {
+  if (failed() || !out_) return;
+  size_t before = buf_.size();
   for (const Line& l : b.lines) {
-    emit(RenderLine(l, page));
-    emit("\r\n");
+    AppendLine(buf_, l, page);
+    buf_ += "\r\n";
   }
-  emit(b.tail);
+  buf_ += b.tail;
+  bytes_ += buf_.size() - before;
+  if (buf_.size() >= kBufferSize) flush();
 }
 
 void Report::emit(std::string_view s) {
@@ -161,8 +216,7 @@ void Report::emit(std::string_view s) {
 
 void Report::flush() {
   errno = 0;
-  if (!buf_.empty() && !failed() &&
-      std::fwrite(buf_.data(), 1, buf_.size(), out_) != buf_.size())
+  if (!buf_.empty() && !failed() && std::fwrite(buf_.data(), 1, buf_.size(), out_) != buf_.size())
     errno_ = errno ? errno : EIO;
   buf_.clear();
 }

@@ -83,8 +83,8 @@ struct DecimalSource {
 };
 // The report's own page counter.
 struct PageCounter {};
-using Source = std::variant<TextRef, DecimalSource, const int32_t*, const int16_t*,
-                            const double*, const Date*, PageCounter>;
+using Source = std::variant<TextRef, DecimalSource, const int32_t*, const int16_t*, const double*,
+                            const Date*, PageCounter>;
 
 template <size_t N>
 Source Link(const Text<N>& t) {

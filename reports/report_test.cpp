@@ -62,15 +62,25 @@ TEST(ReportPageRules, TableOfCases) {
   const std::vector<Case> cases = {
       {"empty report: header, the fill, footer", 3, {}, h1 + "\r" + Lf(3) + f1},
       {"one block, filled to the page", 3, {1}, h1 + block_text(1) + "\r" + Lf(2) + f1},
-      {"exactly P lines: no break before the close", 3, {1, 2},
+      {"exactly P lines: no break before the close",
+       3,
+       {1, 2},
        h1 + block_text(1) + block_text(2) + "\r" + f1},
-      {"a block that does not fit pads the page and goes on the next", 3, {2, 2},
+      {"a block that does not fit pads the page and goes on the next",
+       3,
+       {2, 2},
        h1 + block_text(2) + "\r" + Lf(1) + f1 + h2 + block_text(2) + "\r" + Lf(1) + f2},
-      {"exactly P lines, then a totals block: that block breaks the page", 2, {1, 1, 2},
+      {"exactly P lines, then a totals block: that block breaks the page",
+       2,
+       {1, 1, 2},
        h1 + block_text(1) + block_text(1) + "\r" + f1 + h2 + block_text(2) + "\r" + f2},
-      {"a block longer than the page: no second footer before the next header", 2, {3, 1},
+      {"a block longer than the page: no second footer before the next header",
+       2,
+       {3, 1},
        h1 + "\r" + Lf(2) + f1 + h2 + block_text(3) + h3 + block_text(1) + "\r" + Lf(1) + f3},
-      {"no paging with page length 0", 0, {2, 2, 2},
+      {"no paging with page length 0",
+       0,
+       {2, 2, 2},
        h1 + block_text(2) + block_text(2) + block_text(2) + "\r" + f1},
   };
   for (const Case& c : cases) {
@@ -140,8 +150,8 @@ TEST(ReportFields, LinkedValuesAreReadWhenTheBlockIsPrinted) {
   Decimal<9, 2> amount;
   double total = 0;
   Date day;
-  Line line = {Str(3, 4, code), Num(8, 10, 2, amount, true), Num(19, 11, 2, total),
-               Dat(31, day), Txt(40, "|")};
+  Line line = {Str(3, 4, code), Num(8, 10, 2, amount, true), Num(19, 11, 2, total), Dat(31, day),
+               Txt(40, "|")};
   code = "ABCDEF";  // cut to 4
   ASSERT_TRUE(amount.set(1234.5));
   total = -12.345;
@@ -162,14 +172,28 @@ TEST(ReportFields, NumberPictures) {
     const char* text;
   };
   const Case cases[] = {
-      {0, 9, 2, true, "         "},   {0.004, 9, 2, true, "         "},
-      {0, 7, 4, false, " 0.0000"},     {0.0725, 7, 4, false, " 0.0725"},
-      {2.675, 8, 2, false, "    2.68"}, {-2.675, 8, 2, false, "   -2.68"},
-      {12, 3, 0, false, " 12"},         {1000, 3, 0, false, "###"},
+      {0, 9, 2, true, "         "},
+      {0.004, 9, 2, true, "         "},
+      {0, 7, 4, false, " 0.0000"},
+      {0.0725, 7, 4, false, " 0.0725"},
+      {2.675, 8, 2, false, "    2.68"},
+      {-2.675, 8, 2, false, "   -2.68"},
+      {12, 3, 0, false, " 12"},
+      {1000, 3, 0, false, "###"},
       {123456.789, 10, 2, true, " 123456.79"},
+      {-5, 2, 0, false, "-5"},
+      {-10, 2, 0, false, "##"},
+      {99.999, 5, 2, false, "#####"},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(FormatNumber(c.v, c.width, c.decimals, c.blank), c.text) << c.v;
+    // The same in a line, where the field is written in place.
+    EXPECT_EQ(
+        RenderLine({Txt(1, "<"), Num(2, c.width, c.decimals, c.v, c.blank), Txt(2 + c.width, ">")},
+                   1),
+        std::string("<") + c.text + ">")
+        << c.v;
+  }
 }
 
 TEST(ReportOutput, AWriteErrorStopsTheOutputAndIsKept) {
