@@ -1,10 +1,16 @@
-// Small windows shared by the routing procedures.
+// Windows shared by the routing procedures.
 #pragma once
 
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "routing/ports.h"
+#include "station/station.h"
 #include "ui/console.h"
+#include "ui/window.h"
 
 namespace inv {
 
@@ -12,5 +18,26 @@ namespace inv {
 // (each cut to 56 characters) and "Press any key to continue..."; waits for
 // one key and closes. For errors of a destination or of the report file.
 void ErrorNotice(ui::Console& console, std::initializer_list<std::string> lines);
+
+// The printer-not-ready window: 10 x 39 at row 9, column 22, "PRINTER
+// (port) NOT READY", the reason and the system's message, and the menu
+// Retry or Cancel. Opened at the first ask() and kept open until the
+// object goes.
+class NotReadyWindow {
+ public:
+  NotReadyWindow(Station& st, std::string port) : st_(st), port_(std::move(port)) {}
+  // Shows the reason; true for Retry, false for Cancel or Esc.
+  bool ask(PortState reason, std::string_view detail);
+
+ private:
+  Station& st_;
+  std::string port_;
+  std::optional<ui::Window> w_;
+};
+
+// True when a key is waiting and it is Esc; other waiting keys are taken
+// and dropped. The copies' keyboard check; tests may replace it.
+bool EscPressed(Station& st);
+void SetEscCheckForTesting(bool (*check)(Station&));
 
 }  // namespace inv
