@@ -16,10 +16,9 @@ namespace {
 constexpr const char* kDefaultPrinter = "EPSON FX SERIES";
 constexpr const char* kDefaultPort = "LPT1";
 
-// The printer and port of the slot CFG:LASTPNTR names ("A", "B", "C", any
-// other value D), read afresh so that a set-up saved on any station counts
-// at the next print.
-void TakeConfiguredPrinter(Station& st) {
+}  // namespace
+
+void UseConfiguredPrinter(Station& st) {
   if (st.QV5CNFG.get_number(1)) {
     const CFGRecord& c = st.CFG;
     std::string slot = c.LASTPNTR.str();
@@ -38,10 +37,8 @@ void TakeConfiguredPrinter(Station& st) {
   if (st.CurrentPort.blank()) st.CurrentPort = kDefaultPort;
 }
 
-}  // namespace
-
 int GET_CPY(Station& st) {
-  TakeConfiguredPrinter(st);
+  UseConfiguredPrinter(st);
   int32_t copies = 1;
   ui::Window w(st.console, 6, 52, 15, 12, 0x1F, "GET_CPY2");
   w.frame(ui::Frame::kSingle);

@@ -72,7 +72,7 @@ Branch PrinterBranch(Station& st, const std::filesystem::path& report) {
   NotReadyWindow not_ready(st, port);
   CopyHooks hooks;
   hooks.esc = [&] { return EscPressed(st); };
-  hooks.control = [&](int code) { return GETCTLSTR(st, code); };
+  hooks.control = ControlStrings(st);
   hooks.retry = [&](Output& o) {
     if (esc_while_waiting) return false;
     return not_ready.ask(o.state(), o.error());
@@ -105,6 +105,8 @@ Branch PrinterBranch(Station& st, const std::filesystem::path& report) {
 Branch DiskBranch(Station& st, const std::filesystem::path& report) {
   std::string target = GET_FILENAME(st);
   if (target.empty()) return Branch::kMenu;
+  // The control markers take the strings of the configured printer.
+  UseConfiguredPrinter(st);
   ui::Window w(st.console, 4, 37, 12, 23, kProgressColour);
   w.frame(ui::Frame::kSingle);
   w.text(2, 9, "Printing report ....");
@@ -122,7 +124,7 @@ Branch DiskBranch(Station& st, const std::filesystem::path& report) {
   if (!f) return Branch::kMenu;
   CopyHooks hooks;
   hooks.esc = [&] { return EscPressed(st); };
-  hooks.control = [&](int code) { return GETCTLSTR(st, code); };
+  hooks.control = ControlStrings(st);
   CopyEnd end = CopyReport(f, *out, hooks);
   std::fclose(f);
   if (end == CopyEnd::kCancelled) {

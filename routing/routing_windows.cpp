@@ -1,5 +1,6 @@
 #include "routing/routing_windows.h"
 
+#include "routing/routing.h"
 #include "ui/keys.h"
 
 namespace inv {
@@ -57,6 +58,12 @@ bool NotReadyWindow::ask(PortState reason, std::string_view detail) {
     }
     return w.choice() == 1;
   }
+}
+
+std::string ControlStrings::operator()(int code) {
+  auto it = known_.find(code);
+  if (it == known_.end()) it = known_.emplace(code, GETCTLSTR(st_, code)).first;
+  return it->second;
 }
 
 bool EscPressed(Station& st) {

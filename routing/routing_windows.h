@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,24 @@ class NotReadyWindow {
   Station& st_;
   std::string port_;
   std::optional<ui::Window> w_;
+};
+
+// The printer and port of the slot CFG:LASTPNTR names ("A", "B", "C", any
+// other value D) become CurrentPrinter and CurrentPort, read afresh so that
+// a set-up saved on any station counts at the next print; a blank printer
+// or port is "EPSON FX SERIES" or "LPT1".
+void UseConfiguredPrinter(Station& st);
+
+// The control strings of a copy, each read once (GETCTLSTR) and then kept,
+// so that a missing printer definition stops once, not at every marker.
+class ControlStrings {
+ public:
+  explicit ControlStrings(Station& st) : st_(st) {}
+  std::string operator()(int code);
+
+ private:
+  Station& st_;
+  std::map<int, std::string> known_;
 };
 
 // True when a key is waiting and it is Esc; other waiting keys are taken
