@@ -55,13 +55,15 @@ struct ReportApp : testkit::App {
   }
   ~ReportApp() { reports::SetFinishedReportObserver(nullptr); }
 
-  // Starts the program as main() does and runs it on `keys` until they run
-  // out.
-  void Run(const std::string& keys) {
+  // Starts the program as main() does and runs it on `keys`. True when it
+  // ended through the main menu's exit before the keys ran out.
+  bool Run(const std::string& keys) {
     backend.feed(keys);
     try {
       INVOICE(st, StandardMenu("revezaru"));
+      return true;
     } catch (const ui::ProgramExit&) {
+      return false;
     }
   }
   bool Showed(const std::string& text) const {
@@ -80,22 +82,28 @@ bool Holds(const std::string& report, const std::string& text) {
 
 TEST(ReportItemsTest, PriceListFromTheMainMenu) {
   ReportApp app;
-  app.Run("{Right}{Enter}01A1SAW{Enter}02B2NAILS{Enter}");
+  // The report goes to the screen; Esc leaves the viewer, Esc the
+  // destination menu.
+  EXPECT_TRUE(
+      app.Run("{Right}{Enter}01A1SAW{Enter}02B2NAILS{Enter}{Enter}{Esc}{Esc}{Esc}y{Enter}"));
   ASSERT_EQ(app.printed.size(), 1u);
   EXPECT_TRUE(Holds(app.printed[0], "[ PRICE  LIST  AS  ON  [ 12/22/26 ]"));
   EXPECT_TRUE(Holds(app.printed[0], "Bright Tools Ltd"));
   EXPECT_FALSE(Holds(app.printed[0], "HAMMER"));
   EXPECT_TRUE(Holds(app.printed[0], " 01A1SAW "));
   EXPECT_TRUE(Holds(app.printed[0], " 02B2NAILS "));
-  // Back on the main menu.
-  EXPECT_EQ(testkit::RowText(app.backend.screen(), 6, 32, 50), "M A I N     M E N U");
+  EXPECT_TRUE(app.Showed("Send report to:"));
+  EXPECT_TRUE(app.Showed("[ PRICE  LIST  AS  ON  [ 12/22/26 ]"));
+  EXPECT_TRUE(app.Showed(" 02B2NAILS "));
 }
 
 TEST(ReportItemsTest, MailingListFromTheMainMenuByCodeAndByType) {
   ReportApp app;
-  app.Run(
-      "{Right}{Down}{Enter}{Enter}C002{Enter}C003{Enter}{Down}{Enter}RET{Enter}{Enter}"
-      "RET{Enter}{Enter}{Esc}");
+  // Each report goes to the screen and the viewer; Esc leaves the viewer,
+  // Esc the destination menu, Esc at last the mailing list menu.
+  EXPECT_TRUE(app.Run(
+      "{Right}{Down}{Enter}{Enter}C002{Enter}C003{Enter}{Enter}{Esc}{Esc}"
+      "{Down}{Enter}RET{Enter}{Enter}RET{Enter}{Enter}{Enter}{Esc}{Esc}{Esc}{Esc}y{Enter}"));
   ASSERT_EQ(app.printed.size(), 2u);
   EXPECT_TRUE(Holds(app.printed[0], "M  A  I  L  I  N  G      L  I  S  T"));
   EXPECT_FALSE(Holds(app.printed[0], "Customer C001"));
@@ -103,18 +111,19 @@ TEST(ReportItemsTest, MailingListFromTheMainMenuByCodeAndByType) {
   EXPECT_TRUE(Holds(app.printed[1], "M  A  I  L  I  N  G     L  I  S  T"));
   EXPECT_TRUE(Holds(app.printed[1], "Customer C001"));
   EXPECT_TRUE(app.Showed("By Customer Code"));
-  EXPECT_EQ(testkit::RowText(app.backend.screen(), 6, 32, 50), "M A I N     M E N U");
+  EXPECT_TRUE(app.Showed("Customer C002"));
 }
 
 TEST(ReportItemsTest, PrintKeysOfTheMasterTables) {
   ReportApp app;
   // Customers: F2 the customer list, F3 the mailing list menu (left with
   // Esc); Items: F2 the labels; Tax Rates and Salespeople: F2 their lists.
-  app.Run(
-      "{Down}{Down}{Down}{Right}{Enter}{F2}{F3}{Esc}{Esc}"
-      "{Down}{Enter}{F2}01A1HAMMER{Enter}01A1SAW{Enter}2{Enter}{Esc}"
-      "{Up}{Up}{Up}{Enter}{F2}{Esc}"
-      "{Down}{Enter}{F2}{Esc}");
+  // Each report's destination menu is left with Esc.
+  EXPECT_TRUE(
+      app.Run("{Down}{Down}{Down}{Right}{Enter}{F2}{Esc}{F3}{Esc}{Esc}"
+              "{Down}{Enter}{F2}01A1HAMMER{Enter}01A1SAW{Enter}2{Enter}{Esc}{Esc}"
+              "{Up}{Up}{Up}{Enter}{F2}{Esc}{Esc}"
+              "{Down}{Enter}{F2}{Esc}{Esc}{Esc}y{Enter}"));
   ASSERT_EQ(app.printed.size(), 4u);
   EXPECT_TRUE(Holds(app.printed[0], "Customer Name"));
   EXPECT_TRUE(Holds(app.printed[0], "Customer C003"));
