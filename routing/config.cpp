@@ -285,17 +285,19 @@ FormDef ConfigFormDef(Station& st) {
 
 }  // namespace
 
-void UPDCNFG(Station& st) {
+std::unique_ptr<UpdateForm> OpenConfigForm(Station& st) {
   if (!st.QV5CNFG.get_number(kConfigRecord)) {
     st.QV5CNFG.clear();
     st.RecordAction = kAdd;
   } else {
     st.RecordAction = kChange;
   }
-  ConfigForm form(st, ConfigFormDef(st));
-  form.open();
-  form.run();
+  auto form = std::make_unique<ConfigForm>(st, ConfigFormDef(st));
+  form->open();
+  return form;
 }
+
+void UPDCNFG(Station& st) { OpenConfigForm(st)->run(); }
 
 void VUPNTR(Station& st) {
   ui::BrowseDef d;

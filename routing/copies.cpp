@@ -80,7 +80,10 @@ int GET_CPY(Station& st) {
         }
         break;
       case 3:
-        if (key != ui::kEnter) {
+        // Enter goes on, Esc goes back to the copies, other keys beep.
+        if (key == ui::kEsc) {
+          w.select(2);
+        } else if (key != ui::kEnter) {
           st.console.beep();
           w.select(3);
         }

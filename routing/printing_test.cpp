@@ -33,6 +33,7 @@ class PrintingTest : public ::testing::Test {
 TEST_F(PrintingTest, BuildsInTheStationsDirectoryWithThePlusAndRoutesWithoutIt) {
   std::filesystem::path seen;
   std::string name_while_building;
+  t.backend.feed("{dump}{Esc}");  // the destination menu, left at once
   bool ok = PrintReport(t.st, [&](std::FILE* f) {
     name_while_building = t.st.ReportFileName.str();
     seen = ReportFilePath(t.st);
@@ -45,12 +46,14 @@ TEST_F(PrintingTest, BuildsInTheStationsDirectoryWithThePlusAndRoutesWithoutIt) 
   EXPECT_EQ(seen.filename(), "device.prn");
   EXPECT_EQ(seen.parent_path(), t.st.report_dir.path());
   EXPECT_NE(seen.parent_path(), dir.path());
+  EXPECT_NE(t.Dumped(0, 12).find("Send report to:"), std::string::npos) << "routed";
   EXPECT_FALSE(std::filesystem::exists(seen)) << "routing ends by deleting the report file";
 }
 
 TEST_F(PrintingTest, ANameThatAlreadyHasThePlusKeepsIt) {
   t.st.ReportFileName = "+device.prn";
-  PrintReport(t.st, [&](std::FILE*) { return true; });
+  t.backend.feed("{Esc}");
+  EXPECT_TRUE(PrintReport(t.st, [&](std::FILE*) { return true; }));
   EXPECT_EQ(t.st.ReportFileName.str(), "+device.prn");
 }
 

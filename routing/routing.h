@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "station/station.h"
+#include "ui/form.h"
 
 namespace inv {
 
@@ -56,6 +58,9 @@ std::string FILEVALID(std::string_view name, int* error);
 // The printer set-up form on record 1 of QV5CNFG (RecordAction 2): 0 when
 // saved, unchanged when left without saving.
 void UPDCNFG(Station& st);
+// The same form opened on record 1 as UPDCNFG opens it, for tests that run
+// it pass by pass.
+std::unique_ptr<UpdateForm> OpenConfigForm(Station& st);
 // Pick lists of the printer definitions and of the ports (RecordAction
 // 4): RecordAction 0 and the chosen record in the buffer, else unchanged.
 void VUPNTR(Station& st);
