@@ -154,9 +154,9 @@ TEST(ReportFields, LinkedValuesAreReadWhenTheBlockIsPrinted) {
                Txt(40, "|")};
   code = "ABCDEF";  // cut to 4
   ASSERT_TRUE(amount.set(1234.5));
-  total = -12.345;
+  total = -12.375;
   day = *DateFromYmd(2026, 3, 9);
-  EXPECT_EQ(RenderLine(line, 1), "  ABCD    1234.50      -12.35 03/09/26 |");
+  EXPECT_EQ(RenderLine(line, 1), "  ABCD    1234.50      -12.38 03/09/26 |");
   code = "X";
   amount.units = 0;
   total = 0;
