@@ -5,6 +5,7 @@
 #include <string>
 
 #include "routing/printing.h"
+#include "routing/routing_windows.h"
 #include "ui/keys.h"
 
 namespace inv::reports {
@@ -105,7 +106,7 @@ void Build::show_count() {
 }
 
 bool Build::go_on() {
-  if (cancelled_ || report_.failed()) return false;
+  if (cancelled_ || read_error_ != 0 || report_.failed()) return false;
   ++records_;
   auto now = std::chrono::steady_clock::now();
   if (now < next_look_) return true;
@@ -121,13 +122,16 @@ bool Build::go_on() {
 }
 
 bool Build::read(FileBase& file) {
-  if (cancelled_ || report_.failed()) return false;
-  return file.next() && go_on();
+  if (cancelled_ || read_error_ != 0 || report_.failed()) return false;
+  if (file.next()) return go_on();
+  if (file.db().last_error() != kRecordNotAvailable) read_error_ = file.db().last_error();
+  return false;
 }
 
 bool BuildReport(Station& st, const Layout& layout, const std::function<bool(Build&)>& loop,
                  const ProgressDef& progress) {
-  return PrintReport(st, [&](std::FILE* out) {
+  int read_error = 0;
+  bool routed = PrintReport(st, [&](std::FILE* out) {
     Report report(layout);
     Build build(st.console, report, progress);
     {
@@ -135,6 +139,8 @@ bool BuildReport(Station& st, const Layout& layout, const std::function<bool(Bui
       report.open(out);
       bool complete = loop(build);
       if (build.cancelled()) return false;
+      read_error = build.read_error();
+      if (read_error != 0) return false;
       // A write error: the contract finds the stream's error and says so.
       if (report.failed()) return true;
       if (!complete) return false;
@@ -143,6 +149,10 @@ bool BuildReport(Station& st, const Layout& layout, const std::function<bool(Bui
     if (g_observer) g_observer(ReportFilePath(st));
     return true;
   });
+  if (read_error != 0)
+    ErrorNotice(st.console,
+                {"The data could not be read:", ErrorText(read_error), "Nothing was printed."});
+  return routed;
 }
 
 }  // namespace inv::reports

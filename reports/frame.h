@@ -24,6 +24,9 @@
 // - a write error (disk full): building stops at once; the printing
 //   contract shows a window naming the error and deletes the file; nothing
 //   is routed.
+// - a read error of the data (Build::read() met an error other than the
+//   end of the file): the same, with the record manager's error text; a
+//   report cut short is never routed as if it were whole.
 #pragma once
 
 #include <chrono>
@@ -114,8 +117,14 @@ class Build {
 
   // Reads the next record of `file` along its current order (with the
   // record manager's read-ahead) and counts it. False at the end of the
-  // file, and when the build must stop (go_on() false).
+  // file, when the build must stop (go_on() false), and when the file could
+  // not be read (any error but the end of the file): the build then stops
+  // as for a write error, and says so.
   bool read(FileBase& file);
+  // Records a failure of reading the data (an error code of the record
+  // manager) for a loop that reads otherwise: go_on() is false from then.
+  void read_failed(int code) { read_error_ = code; }
+  int read_error() const { return read_error_; }
   // Counts one record read by the loop itself; false when the operator
   // pressed Esc or the report could not be written: the loop then returns
   // at once (its return value is not used).
@@ -132,6 +141,7 @@ class Build {
   ui::Window window_;
   int64_t records_ = 0;
   bool cancelled_ = false;
+  int read_error_ = 0;
   std::chrono::steady_clock::time_point next_look_;
 };
 

@@ -289,5 +289,14 @@ TEST_F(MasterReportsTest, AWriteErrorIsShownAndNothingIsRouted) {
   EXPECT_TRUE(NoReportFile());
 }
 
+TEST_F(MasterReportsTest, AReadErrorIsShownAndNothingIsRouted) {
+  t.st.CSTMST.close();
+  t.Run(CSTPRT, "{dump}{Esc}");
+  EXPECT_TRUE(printed.empty());
+  EXPECT_NE(t.snapshots.str().find("FILE NOT OPEN"), std::string::npos);
+  EXPECT_NE(t.snapshots.str().find("Nothing was printed."), std::string::npos);
+  EXPECT_TRUE(NoReportFile());
+}
+
 }  // namespace
 }  // namespace inv
