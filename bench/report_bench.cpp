@@ -27,10 +27,12 @@
 #include <string>
 
 #include "data/seed.h"
+#include "reports/frame.h"
 #include "reports/master_reports.h"
 #include "reports/report.h"
 #include "station/station.h"
 #include "ui/headless.h"
+#include "ui/keys.h"
 
 namespace {
 
@@ -67,13 +69,21 @@ long MaxRssKb() {
   return u.ru_maxrss;
 }
 
+// A keyboard on which nothing is waiting while the report builds, and
+// every key read is Esc: the destination menu is left at once.
+class EscBackend : public inv::ui::HeadlessBackend {
+ public:
+  int read_key(int) override { return inv::ui::kEsc; }
+  int peek_key() override { return inv::ui::kNoKey; }
+};
+
 struct StationBench {
   explicit StationBench(int64_t n) : dir(DataDir(n)), console(backend), st(dir, console) {
     if (st.open_all() != inv::kOk) std::abort();
     st.ReportFileName = "device.prn";
   }
   fs::path dir;
-  inv::ui::HeadlessBackend backend;
+  EscBackend backend;
   inv::ui::Console console;
   Station st;
 };
@@ -144,15 +154,14 @@ void BM_ReadFormat(benchmark::State& state) {
 
 void BM_CSTPRT(benchmark::State& state) {
   StationBench b(state.range(0));
+  int64_t built = 0;
+  inv::reports::SetFinishedReportObserver([&](const fs::path&) { ++built; });
   for (auto _ : state) {
-    // No keys: a key waiting while building would be looked at, and Esc
-    // would cancel. A destination menu that waits for a key ends the run
-    // of the keys (ProgramExit) once the report is built.
-    try {
-      inv::CSTPRT(b.st);
-    } catch (const inv::ui::ProgramExit&) {
-    }
+    inv::CSTPRT(b.st);
   }
+  inv::reports::SetFinishedReportObserver(nullptr);
+  if (built != static_cast<int64_t>(state.iterations()))
+    state.SkipWithError("not every report was built");
   state.counters["peak_rss_mb"] = static_cast<double>(MaxRssKb()) / 1024.0;
 }
 
