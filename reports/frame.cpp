@@ -86,9 +86,10 @@ std::function<bool()> LookUpCheck(Station& st, FileBase& file, KeyId key,
   };
 }
 
-Build::Build(ui::Console& console, Report& report, const ProgressDef& def)
+Build::Build(ui::Console& console, Report& report, std::FILE* out, const ProgressDef& def)
     : console_(console),
       report_(report),
+      out_(out),
       window_(console, 6, 38, def.row, def.col, def.attr),
       next_look_(std::chrono::steady_clock::now() + g_interval) {
   window_.frame(ui::Frame::kSingle);
@@ -100,6 +101,12 @@ Build::Build(ui::Console& console, Report& report, const ProgressDef& def)
 }
 
 Build::~Build() { window_.close(); }
+
+void Build::open() {
+  if (opened_) return;
+  opened_ = true;
+  report_.open(out_);
+}
 
 void Build::show_count() {
   window_.text(3, 2, ui::Centre("Records read: " + std::to_string(records_), 36));
@@ -133,10 +140,9 @@ bool BuildReport(Station& st, const Layout& layout, const std::function<bool(Bui
   int read_error = 0;
   bool routed = PrintReport(st, [&](std::FILE* out) {
     Report report(layout);
-    Build build(st.console, report, progress);
+    Build build(st.console, report, out, progress);
     {
       ReadSnapshot snapshot = st.db.read_snapshot();
-      report.open(out);
       bool complete = loop(build);
       if (build.cancelled()) return false;
       read_error = build.read_error();
@@ -144,6 +150,7 @@ bool BuildReport(Station& st, const Layout& layout, const std::function<bool(Bui
       // A write error: the contract finds the stream's error and says so.
       if (report.failed()) return true;
       if (!complete) return false;
+      build.open();
     }
     if (!report.close()) return true;
     if (g_observer) g_observer(ReportFilePath(st));

@@ -107,13 +107,22 @@ void SetProgressInterval(std::chrono::milliseconds interval);
 // The state of one build, handed to the report's loop.
 class Build {
  public:
-  Build(ui::Console& console, Report& report, const ProgressDef& def);
+  // `out`: the report file the report opens on.
+  Build(ui::Console& console, Report& report, std::FILE* out, const ProgressDef& def);
   ~Build();
   Build(const Build&) = delete;
   Build& operator=(const Build&) = delete;
 
+  // The report opens (page 1 and its header) at its first print, or at
+  // open(), or at the end when nothing was printed: what the loop reads
+  // before (the company record, the first record of a group) shows in the
+  // first header. Its counters are meaningful once it is open.
   Report& report() { return report_; }
-  void print(const Block& block) { report_.print(block); }
+  void open();
+  void print(const Block& block) {
+    open();
+    report_.print(block);
+  }
 
   // Reads the next record of `file` along its current order (with the
   // record manager's read-ahead) and counts it. False at the end of the
@@ -138,6 +147,8 @@ class Build {
 
   ui::Console& console_;
   Report& report_;
+  std::FILE* out_;
+  bool opened_ = false;
   ui::Window window_;
   int64_t records_ = 0;
   bool cancelled_ = false;
@@ -146,9 +157,9 @@ class Build {
 };
 
 // Builds a report inside the printing contract and routes it: the progress
-// window, one read snapshot around the build, the report opened on the
-// report file, loop(build) (true: complete), the report closed, the window
-// closed before routing. Returns true when the report was routed. See the
+// window, one read snapshot around the build, loop(build) (true: complete)
+// with the report opened on the report file at its first print, the report
+// closed, the window closed before routing. Returns true when the report was routed. See the
 // outcomes at the top.
 bool BuildReport(Station& st, const Layout& layout, const std::function<bool(Build&)>& loop,
                  const ProgressDef& progress = {});

@@ -137,6 +137,9 @@ class MasterReportsTest : public ::testing::Test {
 
 TEST_F(MasterReportsTest, PriceListOverEveryItem) {
   t.st.console.fix_today(*DateFromYmd(2026, 12, 24));
+  // The heading comes from the company record on file, not from what the
+  // buffer held.
+  t.st.PRM = PRMRecord();
   t.Run(PRCLST, "01A1HAMMER{Enter}02B2TAPELONGERCODE{Enter}{Esc}");
   ExpectReport("prclst_all.txt");
 }
