@@ -6,18 +6,29 @@
 
 #include "routing/printing.h"
 #include "routing/routing_windows.h"
+#include "ui/headless.h"
 #include "ui/keys.h"
 
 namespace inv::reports {
 
 namespace {
 
-std::chrono::milliseconds g_interval{250};
+constexpr std::chrono::milliseconds kDefaultInterval{250};
+std::chrono::milliseconds g_interval = kDefaultInterval;
+bool g_interval_set = false;
 std::function<void(const std::filesystem::path&)> g_observer;
 
 }  // namespace
 
-void SetProgressInterval(std::chrono::milliseconds interval) { g_interval = interval; }
+void SetProgressInterval(std::chrono::milliseconds interval) {
+  g_interval = interval;
+  g_interval_set = true;
+}
+
+void ResetProgressInterval() {
+  g_interval = kDefaultInterval;
+  g_interval_set = false;
+}
 
 void SetFinishedReportObserver(std::function<void(const std::filesystem::path&)> observer) {
   g_observer = std::move(observer);
@@ -91,6 +102,8 @@ Build::Build(ui::Console& console, Report& report, std::FILE* out, const Progres
       report_(report),
       out_(out),
       window_(console, 6, 38, def.row, def.col, def.attr),
+      looks_(g_interval_set ||
+             dynamic_cast<const ui::HeadlessBackend*>(&console.backend()) == nullptr),
       next_look_(std::chrono::steady_clock::now() + g_interval) {
   window_.frame(ui::Frame::kSingle);
   window_.text(2, 2, ui::Centre("Building report ....", 36));
@@ -120,7 +133,7 @@ bool Build::go_on() {
   next_look_ = now + g_interval;
   show_count();
   console_.refresh();
-  if (console_.peek_key() == ui::kEsc) {
+  if (looks_ && console_.peek_key() == ui::kEsc) {
     console_.get_key();
     cancelled_ = true;
     return false;

@@ -100,9 +100,16 @@ struct ProgressDef {
   uint8_t attr = 0x70;
 };
 
-// How often building looks at the keyboard and redraws the count.
-// 250 ms unless a test sets another (0: at every record).
+// How often building looks at the keyboard for Esc and redraws the count:
+// every 250 ms unless a test sets another interval (0: at every record).
+// Under a key script (the headless backend) building redraws but does not
+// look at the keyboard unless an interval was set here: a script types
+// every key ahead for the screens that follow (an Esc for the destination
+// menu), and whether a look came before the build ended would depend on
+// the machine's speed.
 void SetProgressInterval(std::chrono::milliseconds interval);
+// Back to the default (250 ms, no looks under a key script).
+void ResetProgressInterval();
 
 // The state of one build, handed to the report's loop.
 class Build {
@@ -152,6 +159,7 @@ class Build {
   ui::Window window_;
   int64_t records_ = 0;
   bool cancelled_ = false;
+  bool looks_ = true;  // whether go_on() looks at the keyboard
   int read_error_ = 0;
   std::chrono::steady_clock::time_point next_look_;
 };

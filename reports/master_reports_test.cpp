@@ -111,7 +111,7 @@ class MasterReportsTest : public ::testing::Test {
   }
   void TearDown() override {
     reports::SetFinishedReportObserver(nullptr);
-    reports::SetProgressInterval(std::chrono::milliseconds(250));
+    reports::ResetProgressInterval();
   }
 
   // Compares the only report printed with reports/testdata/<name>.
