@@ -72,6 +72,16 @@ TEST_F(TmuxTest, EscAloneOpensTheExitWindowAndYesEndsTheProgram) {
   EXPECT_FALSE(Has(screen, "Caution")) << screen;
 }
 
+// Sent in one piece, "Esc y Enter" is what tmux passes on when the three
+// keys come within its escape-time: Esc then y, never Alt-y.
+TEST_F(TmuxTest, EscTypedQuicklyBeforeALetterIsNotLost) {
+  auto t = Start();
+  t->send_hex({"1b", "79", "0d"});
+  std::string screen = t->settled_with("[exit 0]");
+  EXPECT_TRUE(Has(screen, "[exit 0]")) << screen;
+  EXPECT_FALSE(Has(screen, "not available")) << screen;
+}
+
 TEST_F(TmuxTest, CtrlEscInEveryFormOpensTheExitWindow) {
   struct Case {
     const char* form;

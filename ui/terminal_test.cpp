@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace inv::ui {
 namespace {
@@ -155,6 +156,35 @@ TEST_F(TerminalTest, DecodesKeysTypedOnTheTerminal) {
   for (const auto& c : cases) {
     Type(master_, c.bytes);
     EXPECT_EQ(backend.read_key(2000), c.key) << c.key;
+  }
+}
+
+// What a terminal, or tmux within its escape-time, sends in one piece: Esc
+// and a letter typed quickly as Alt-letter, a pasted window title, 8-bit
+// controls. Each comes out as the keys the operator typed, nothing of a
+// sequence as typed characters.
+TEST_F(TerminalTest, JoinedAndPastedSequencesGiveTheKeysTyped) {
+  TerminalBackend backend(options());
+  struct {
+    const char* bytes;
+    std::vector<int> keys;
+  } cases[] = {
+      {"\x1by\r", {kEsc, 'y', kEnter}},
+      {"\x1b[121;3u", {kEsc, 'y'}},
+      {"\x1b]0;title\x07z", {'z'}},
+      {"\x1bP1$r0m\x1b\\z", {'z'}},
+      {"\x9b"
+       "A\x9d"
+       "0;t\x9cz",
+       {kUp, 'z'}},
+      {"\x07", {kF1}},  // Ctrl-G
+  };
+  for (const auto& c : cases) {
+    Type(master_, c.bytes);
+    std::vector<int> got;
+    for (size_t i = 0; i < c.keys.size(); ++i) got.push_back(backend.read_key(2000));
+    EXPECT_EQ(got, c.keys) << c.bytes;
+    EXPECT_EQ(backend.read_key(100), kNoKey) << c.bytes;
   }
 }
 
