@@ -3,7 +3,9 @@
 // has settled.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
+#include <utility>
 
 #include "tests/invoice_runner.h"
 #include "tests/support/tempdir.h"
@@ -44,14 +46,16 @@ class TmuxTest : public ::testing::Test {
     if (!invtest::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   }
 
-  std::unique_ptr<Tmux> Start(const std::string& extra_args = "") {
-    std::string command = ShellQuote(invtest::InvoiceBinary().string()) + " --data " +
+  std::unique_ptr<Tmux> Start(const std::string& extra_args = "",
+                              const std::string& menu_screen = invtest::kMenuScreen,
+                              const std::string& environment = "") {
+    std::string command = environment + ShellQuote(invtest::InvoiceBinary().string()) + " --data " +
                           ShellQuote(data.str()) + " --today 12/22/26 --now 09:05 " + extra_args +
                           "; echo \"[exit $?]\"; sleep 60";
     auto t = std::make_unique<Tmux>(command);
     EXPECT_TRUE(t->started());
     std::string screen = t->settled_with(kMenuTitle);
-    EXPECT_EQ(Trimmed(screen), invtest::kMenuScreen);
+    EXPECT_EQ(Trimmed(screen), menu_screen);
     return t;
   }
 
@@ -80,6 +84,25 @@ TEST_F(TmuxTest, EscTypedQuicklyBeforeALetterIsNotLost) {
   std::string screen = t->settled_with("[exit 0]");
   EXPECT_TRUE(Has(screen, "[exit 0]")) << screen;
   EXPECT_FALSE(Has(screen, "not available")) << screen;
+}
+
+// Without a UTF-8 locale the same screen is drawn in plain ASCII.
+TEST_F(TmuxTest, LocaleWithoutUtf8ShowsThePlainAsciiScreen) {
+  std::string ascii = invtest::kMenuScreen;
+  const std::pair<const char*, const char*> look_alikes[] = {
+      {"╔", "+"}, {"╗", "+"}, {"╚", "+"}, {"╝", "+"}, {"┌", "+"}, {"┐", "+"},
+      {"└", "+"}, {"┘", "+"}, {"═", "="}, {"║", "|"}, {"─", "-"}, {"│", "|"},
+      {"←", "<"}, {"↑", "^"}, {"↓", "v"}, {"→", ">"},
+  };
+  for (const auto& [from, to] : look_alikes) {
+    for (size_t at; (at = ascii.find(from)) != std::string::npos;)
+      ascii.replace(at, strlen(from), to);
+  }
+  for (unsigned char b : ascii) ASSERT_LT(b, 0x80) << "a glyph of the menu without its look-alike";
+  auto t = Start("", ascii, "LC_ALL=C LANG=C ");
+  t->send_hex({"1b", "79", "0d"});
+  std::string screen = t->settled_with("[exit 0]");
+  EXPECT_TRUE(Has(screen, "[exit 0]")) << screen;
 }
 
 TEST_F(TmuxTest, CtrlEscInEveryFormOpensTheExitWindow) {

@@ -5,6 +5,8 @@
 #include "ui/terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -241,6 +243,32 @@ int EscDelay(const TerminalOptions& options) {
   return kDefaultEscDelayMs;
 }
 
+// The character set of the locale the environment names, read without
+// changing the program's own locale (the record code relies on the "C"
+// locale's character classes). A locale that is named but not installed
+// counts as UTF-8 when its name says so, as the terminal then most likely is.
+std::string Charset(const TerminalOptions& options) {
+  if (options.charset) return *options.charset;
+  if (locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
+    std::string name = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    return name;
+  }
+  const char* named = nullptr;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(var);
+    if (value && *value) {
+      named = value;
+      break;
+    }
+  }
+  std::string name = named ? named : "";
+  size_t dot = name.find('.');
+  std::string codeset = dot == std::string::npos ? "" : name.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  return IsUtf8Charset(codeset) ? "UTF-8" : "ANSI_X3.4-1968";
+}
+
 std::string TermName(const TerminalOptions& options) {
   if (options.term) return *options.term;
   const char* env = std::getenv("TERM");
@@ -285,7 +313,7 @@ TerminalBackend::TerminalBackend(TerminalOptions options)
     : in_fd_(options.in_fd),
       out_fd_(options.out_fd),
       decoder_(EscDelay(options)),
-      writer_(GlyphSetForTerm(TermName(options))) {
+      writer_(ChooseGlyphSet(TermName(options), Charset(options))) {
   if (!isatty(in_fd_)) throw std::runtime_error("the keyboard is not a terminal");
   if (!isatty(out_fd_)) throw std::runtime_error("the screen is not a terminal");
   if (g_terminal.active) throw std::runtime_error("the terminal is already in use");

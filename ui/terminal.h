@@ -20,6 +20,11 @@
 // environment variable ESCDELAY (milliseconds, 0 to 5000) changes that.
 // A typed character outside the PC character set beeps and is not passed on.
 //
+// The screen is written in the locale's character set (LC_ALL, LC_CTYPE,
+// LANG): UTF-8, or plain ASCII look-alikes for the box lines, arrows and
+// accented letters when the locale is not UTF-8 (see ui/ansi_writer.h).
+// Typed characters are read as UTF-8 either way.
+//
 // The terminal is put back as it was (modes, screen, cursor) when the
 // backend is destroyed, at exit(), on SIGINT, SIGTERM and SIGHUP (restored,
 // then the signal takes its usual course: the program ends by it), and on
@@ -52,6 +57,9 @@ struct TerminalOptions {
   std::optional<std::string> term;
   // The Esc delay in milliseconds; nullopt: ESCDELAY, else 50.
   std::optional<int> esc_delay_ms;
+  // The terminal's character set ("UTF-8", "ANSI_X3.4-1968" ...); nullopt:
+  // the locale's, from LC_ALL, LC_CTYPE and LANG.
+  std::optional<std::string> charset;
 };
 
 class TerminalBackend : public Backend {

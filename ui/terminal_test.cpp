@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,7 @@ class TerminalTest : public ::testing::Test {
     o.in_fd = o.out_fd = slave_;
     o.term = "xterm-256color";
     o.esc_delay_ms = 50;
+    o.charset = "UTF-8";
     return o;
   }
 
@@ -242,6 +244,58 @@ TEST_F(TerminalTest, PresentSendsOnlyChangesAndCtrlLRedrawsAll) {
        "x");  // Ctrl-L, then a key
   EXPECT_EQ(backend.read_key(2000), 'x');
   EXPECT_NE(Drain(master_).find("Hellp"), std::string::npos);
+}
+
+TEST_F(TerminalTest, WritesOnlyAsciiWhenTheLocaleIsNotUtf8) {
+  Grid grid;
+  const char* text = "\xC9\xCD\xBB Caf\x82 \x1B\x18\x19\x1A \xB3";
+  for (int i = 0; text[i]; ++i) grid.at(3, i + 1).ch = static_cast<uint8_t>(text[i]);
+  for (const char* charset : {"ANSI_X3.4-1968", "ISO-8859-1"}) {
+    SCOPED_TRACE(charset);
+    TerminalOptions o = options();
+    o.charset = charset;
+    TerminalBackend backend(o);
+    backend.present(grid, 3, 1);
+    std::string out = Drain(master_);
+    EXPECT_NE(out.find("+=+ Cafe <^v> |"), std::string::npos) << out;
+    for (unsigned char b : out) ASSERT_LT(b, 0x80) << "byte " << static_cast<int>(b);
+  }
+  TerminalOptions o = options();
+  o.charset = "UTF-8";
+  {
+    TerminalBackend backend(o);
+    backend.present(grid, 3, 1);
+    EXPECT_NE(Drain(master_).find("╔═╗ Café ←↑↓→ │"), std::string::npos);
+  }
+  Drain(master_);
+
+  // From the environment; a UTF-8 locale that is not installed counts too.
+  const char* saved = std::getenv("LC_ALL");
+  std::string saved_value = saved ? saved : "";
+  struct {
+    const char* lc_all;
+    const char* shown;
+  } locales[] = {
+      {"C", "+=+ Cafe <^v> |"},
+      {"POSIX", "+=+ Cafe <^v> |"},
+      {"C.UTF-8", "╔═╗ Café ←↑↓→ │"},
+      {"xx_YY.UTF-8", "╔═╗ Café ←↑↓→ │"},
+      {"xx_YY.utf8@euro", "╔═╗ Café ←↑↓→ │"},
+      {"xx_YY.ISO-8859-1", "+=+ Cafe <^v> |"},
+  };
+  for (const auto& l : locales) {
+    SCOPED_TRACE(l.lc_all);
+    setenv("LC_ALL", l.lc_all, 1);
+    o.charset.reset();
+    TerminalBackend backend(o);
+    backend.present(grid, 3, 1);
+    std::string out = Drain(master_);
+    EXPECT_NE(out.find(l.shown), std::string::npos) << out;
+  }
+  if (saved)
+    setenv("LC_ALL", saved_value.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
 }
 
 TEST_F(TerminalTest, SmallTerminalShowsANoticeUntilEnlarged) {
