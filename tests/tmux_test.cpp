@@ -105,6 +105,32 @@ TEST_F(TmuxTest, LocaleWithoutUtf8ShowsThePlainAsciiScreen) {
   EXPECT_TRUE(Has(screen, "[exit 0]")) << screen;
 }
 
+// Started from an interactive shell, Ctrl-Z gives the terminal back to the
+// shell as a stopped job, and fg brings the screen back as it was.
+TEST_F(TmuxTest, CtrlZSuspendsAndFgRedraws) {
+  invtest::Tmux t("PS1='$ ' exec bash --norc --noprofile -i");
+  ASSERT_TRUE(t.started());
+  t.settled_with("$");
+  t.type(ShellQuote(invtest::InvoiceBinary().string()) + " --data " + ShellQuote(data.str()) +
+         " --today 12/22/26 --now 09:05");
+  t.send_hex(kEnter);
+  std::string screen = t.settled_with(kMenuTitle);
+  EXPECT_EQ(Trimmed(screen), invtest::kMenuScreen);
+  t.send_hex({"1a"});
+  screen = t.settled_with("Stopped");
+  EXPECT_TRUE(Has(screen, "Stopped")) << screen;
+  EXPECT_FALSE(Has(screen, kMenuTitle)) << screen;
+  t.type("fg");
+  t.send_hex(kEnter);
+  screen = t.settled_with(kMenuTitle);
+  EXPECT_EQ(Trimmed(screen), invtest::kMenuScreen);
+  t.send_hex({"1b", "79", "0d"});
+  t.type("echo \"[exit $?]\"");
+  t.send_hex(kEnter);
+  screen = t.settled_with("[exit 0]");
+  EXPECT_TRUE(Has(screen, "[exit 0]")) << screen;
+}
+
 TEST_F(TmuxTest, CtrlEscInEveryFormOpensTheExitWindow) {
   struct Case {
     const char* form;

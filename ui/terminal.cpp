@@ -23,15 +23,20 @@ namespace inv::ui {
 
 namespace {
 
-// Alternate screen, no line wrap, modifyOtherKeys level 1, kitty keyboard
-// flag 1 (pushed), cursor hidden until the first present.
-constexpr char kEnterModes[] = "\x1b[?1049h\x1b[?7l\x1b[>4;1m\x1b[>1u\x1b[?25l";
+// Alternate screen, no line wrap, modifyOtherKeys level 2, kitty keyboard
+// flag 1 (pushed), cursor hidden until the first present. Level 2 is the
+// highest, so a terminal the user has set to report more keys is never set
+// back to fewer (level 1 would undo a user's level 2, under which Ctrl-Esc
+// arrives); the decoder reads every form level 2 sends.
+constexpr char kEnterModes[] = "\x1b[?1049h\x1b[?7l\x1b[>4;2m\x1b[>1u\x1b[?25l";
 // The reverse: pop the kitty flags, modifyOtherKeys back to its default,
 // plain colours, cursor shown, line wrap on, main screen. The alternate
 // screen is cleared first for terminals that have none (the Linux console).
 constexpr char kLeaveModes[] = "\x1b[<u\x1b[>4m\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 constexpr int kCtrlL = kCtrlA + 11;
+
+void Suspend();
 
 struct SharedState {
   int in_fd = -1;
@@ -189,6 +194,15 @@ void Install(int sig, void (*handler)(int), void (*info_handler)(int, siginfo_t*
 }
 
 void InstallStopHandler() { Install(SIGTSTP, OnStop, nullptr); }
+
+// Ctrl-Z: raw mode keeps the terminal from sending SIGTSTP itself, so the
+// whole process group is stopped as the terminal would stop it; our handler
+// gives the terminal back first and takes it again on continuing. Where
+// stops are ignored (SIG_IGN at start), nothing happens.
+void Suspend() {
+  if (!g_installed[SIGTSTP]) return;
+  kill(0, SIGTSTP);
+}
 
 void InstallHandlers() {
   stack_t current;
@@ -445,6 +459,8 @@ void TerminalBackend::take_keys(std::vector<int>& keys) {
       beep();
     } else if (key == kCtrlL) {
       redraw();
+    } else if (key == kCtrlZ) {
+      Suspend();
     } else if (!too_small_) {
       keys_.push_back(key);
     }

@@ -113,7 +113,8 @@ TEST_F(TerminalTest, TakesTheTerminalAndGivesItBack) {
     EXPECT_TRUE(IsRaw(now));
     std::string enter = Drain(master_);
     EXPECT_NE(enter.find("\x1b[?1049h"), std::string::npos);  // alternate screen
-    EXPECT_NE(enter.find("\x1b[>4;1m"), std::string::npos);   // modifyOtherKeys 1
+    EXPECT_NE(enter.find("\x1b[>4;2m"), std::string::npos);   // modifyOtherKeys 2
+    EXPECT_EQ(enter.find("\x1b[>4;1m"), std::string::npos);   // never lowered to 1
     EXPECT_NE(enter.find("\x1b[>1u"), std::string::npos);     // kitty flag 1
     EXPECT_THROW(TerminalBackend second(options()), std::runtime_error);
   }
@@ -474,6 +475,28 @@ TEST(TerminalSignals, StopGivesTheTerminalBackAndContinueRedraws) {
   int status = Finish(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ExpectRestored(child);
+}
+
+// Ctrl-Z in raw mode is a byte, not a signal: the backend stops itself. The
+// child leads its own session, so the stop is discarded and it takes the
+// terminal straight back; the tmux test shows a real suspend and fg.
+TEST(TerminalSignals, CtrlZGivesTheTerminalBackAndTakesItAgain) {
+  for (const char* ctrl_z : {"\x1a", "\x1b[122;5u", "\x1b[27;5;122~"}) {
+    SCOPED_TRACE(ctrl_z + 1);
+    Child child = StartChild();
+    ASSERT_NE(child.output.find("READY"), std::string::npos);
+    Type(child.master, ctrl_z);
+    std::string out = ReadUntil(child.master, "READY");
+    size_t leave = out.find("\x1b[?1049l");
+    ASSERT_NE(leave, std::string::npos) << out;
+    size_t enter = out.find("\x1b[?1049h", leave);
+    ASSERT_NE(enter, std::string::npos) << out;
+    EXPECT_NE(out.find("READY", enter), std::string::npos);
+    Type(child.master, "q");
+    int status = Finish(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ExpectRestored(child);
+  }
 }
 
 }  // namespace
