@@ -38,8 +38,9 @@ bool Has(const std::string& screen, const std::string& text) {
   return screen.find(text) != std::string::npos;
 }
 
-// The program in tmux on a fresh data directory, the clock fixed; the
-// shell line after it reports the exit status once the program has ended.
+// The program in tmux on a fresh data directory, the clock fixed, in a
+// UTF-8 locale unless a test names another; the shell line after it
+// reports the exit status once the program has ended.
 class TmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,7 +49,7 @@ class TmuxTest : public ::testing::Test {
 
   std::unique_ptr<Tmux> Start(const std::string& extra_args = "",
                               const std::string& menu_screen = invtest::kMenuScreen,
-                              const std::string& environment = "") {
+                              const std::string& environment = "LC_ALL=C.UTF-8 ") {
     std::string command = environment + ShellQuote(invtest::InvoiceBinary().string()) + " --data " +
                           ShellQuote(data.str()) + " --today 12/22/26 --now 09:05 " + extra_args +
                           "; echo \"[exit $?]\"; sleep 60";
@@ -111,8 +112,8 @@ TEST_F(TmuxTest, CtrlZSuspendsAndFgRedraws) {
   invtest::Tmux t("PS1='$ ' exec bash --norc --noprofile -i");
   ASSERT_TRUE(t.started());
   t.settled_with("$");
-  t.type(ShellQuote(invtest::InvoiceBinary().string()) + " --data " + ShellQuote(data.str()) +
-         " --today 12/22/26 --now 09:05");
+  t.type("LC_ALL=C.UTF-8 " + ShellQuote(invtest::InvoiceBinary().string()) + " --data " +
+         ShellQuote(data.str()) + " --today 12/22/26 --now 09:05");
   t.send_hex(kEnter);
   std::string screen = t.settled_with(kMenuTitle);
   EXPECT_EQ(Trimmed(screen), invtest::kMenuScreen);
