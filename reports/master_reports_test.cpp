@@ -173,6 +173,12 @@ TEST_F(MasterReportsTest, ItemLabelsTenthLabelStartsANewPage) {
   ExpectReport("itmlabel_ten.txt");
 }
 
+TEST_F(MasterReportsTest, ItemLabelsCtrlEscLeavesFromAnyEntry) {
+  EXPECT_TRUE(t.Run(ITMLABELREP, "01A1HAMMER{Enter}01A1{Ctrl-Esc}"));
+  EXPECT_TRUE(printed.empty());
+  EXPECT_TRUE(NoReportFile());
+}
+
 TEST_F(MasterReportsTest, ItemLabelsZeroTimesPrintsNone) {
   t.Run(ITMLABELREP, "01A1HAMMER{Enter}02B2NAILS{Enter}0{Enter}{Esc}");
   ASSERT_EQ(printed.size(), 1u);
