@@ -21,6 +21,7 @@
 #include "data/record_manager.h"
 #include "data/records.h"
 #include "invoicing/money.h"
+#include "ui/picture.h"
 
 namespace inv {
 namespace {
@@ -522,7 +523,8 @@ class Generator {
       SLMRecord& s = f_.SLM;
       s = SLMRecord{};
       s.CD = code;
-      s.NM = first + " " + last;
+      // In capitals, as the salesperson form's name entry types it.
+      s.NM = *ui::Picture::Upper(20).Normalize(first + " " + last);
       static const double kCommission[] = {2.5, 3.0, 4.0, 5.0, 6.5};
       s.COMMISSION = r.Pick(kCommission);
       salespeople_.push_back(s.CD);

@@ -13,7 +13,10 @@
 
 #include "data/record_manager.h"
 #include "invoicing/money.h"
+#include "masters/master_forms.h"
+#include "masters/masters.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/test_station.h"
 
 namespace inv {
 namespace {
@@ -313,6 +316,45 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"LongInvoices", With(200, 20)},
                       Case{"AllTaxCodes", With(400, 3, 30, 60, 3, kMaxSeedTaxcodes)}),
     [](const ::testing::TestParamInfo<Case>& p) { return p.param.name; });
+
+// Every master record is as the program's own forms would have written it:
+// opened in its form and saved unchanged with Ctrl-Enter, it stays the same
+// (names in capitals where the form types capitals, zips as the pattern
+// keeps them, rates as their entries take them).
+TEST(Seed, MasterRecordsAreAsTheirFormsWouldWriteThem) {
+  invtest::TempDir dir;
+  SeedOptions o = With(400, 3, 30, 60, 8, kMaxSeedTaxcodes);
+  SeedReport rep = Seed(dir.path(), o);
+  ASSERT_TRUE(rep.ok) << rep.error;
+  testkit::TestStation a(dir.path());
+  Station& st = a.st;
+  int saved = 0;
+  auto resave = [&](auto& file, auto& buffer, auto open_form) {
+    const int64_t n = file.count();
+    for (int64_t recno = 1; recno <= n; ++recno) {
+      ASSERT_TRUE(file.get_number(recno));
+      const auto before = buffer;
+      st.RecordAction = kChange;
+      auto form = open_form(st);
+      ASSERT_TRUE(a.Run(*form, "{Ctrl-Enter}")) << file.def().table << " record " << recno;
+      ASSERT_EQ(st.RecordAction, kDone);
+      ASSERT_TRUE(file.get_number(recno));
+      EXPECT_TRUE(buffer == before) << file.def().table << " record " << recno << " changed";
+      ++saved;
+    }
+  };
+  resave(st.SLSMST, st.SLM, OpenSalespersonForm);
+  resave(st.TAXMST, st.TAX, OpenTaxForm);
+  resave(st.ITMMST, st.ITM, OpenItemForm);
+  resave(st.CSTMST, st.CST, OpenCustomerForm);
+  EXPECT_EQ(saved, 8 + kMaxSeedTaxcodes + 60 + 30);
+  ASSERT_TRUE(st.PRMMST.get_number(1));
+  const PRMRecord setup = st.PRM;
+  EXPECT_TRUE(a.Run(PRMFRM, "{Ctrl-Enter}{Ctrl-Enter}"));
+  ASSERT_TRUE(st.PRMMST.get_number(1));
+  EXPECT_TRUE(st.PRM == setup);
+  EXPECT_EQ(a.Beeps(), 0);
+}
 
 // A default-sized run, and checks that it is not degenerate: every kind of
 // record and every money situation the reports deal with occurs.
