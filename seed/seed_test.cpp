@@ -475,6 +475,14 @@ TEST(SeedCommandLine, ParsesEveryOption) {
   EXPECT_TRUE(c.options.force);
   EXPECT_TRUE(c.quiet);
   EXPECT_TRUE(ParseSeedCommandLine({"--help"}).help);
+  EXPECT_TRUE(ParseSeedCommandLine({"-h"}).help);
+  // Long names shortened to a prefix that names one option.
+  SeedCommand s = ParseSeedCommandLine({"--da=x", "--inv", "7", "--tax=2", "--lines=1"});
+  ASSERT_EQ(s.error, "");
+  EXPECT_EQ(s.dir, "x");
+  EXPECT_EQ(s.options.invoices, 7);
+  EXPECT_EQ(s.options.taxcodes, 2);
+  EXPECT_EQ(s.options.lines_per_invoice, 1);
 }
 
 TEST(SeedCommandLine, RefusesBadInputWithAClearMessage) {
@@ -501,6 +509,9 @@ TEST(SeedCommandLine, RefusesBadInputWithAClearMessage) {
       {{"--data"}, "--data needs a value"},
       {{"--data", "d", "--bogus"}, "unknown option '--bogus' (see --help)"},
       {{"--data", "d", "extra"}, "unexpected argument 'extra' (see --help)"},
+      {{"--data", "d", "--force=yes"}, "--force takes no value"},
+      {{"--data", "d", "--t", "3"}, "ambiguous option '--t' (see --help)"},  // taxcodes, today
+      {{"--data", "d", "--", "--force"}, "unexpected argument '--force' (see --help)"},
   };
   for (const Bad& b : cases) {
     std::string joined;
