@@ -228,11 +228,14 @@ class UpdateForm {
   //    before_record_write(), add, write back or delete, within_save(),
   //    commit.
   // A failed write (the record's own, one of within_save()'s, or the
-  // commit) shows the stop window with its error (kFailed); within_save()
-  // refusing shows the stop window or its message (kFailed / kRefused). In
+  // commit) shows the stop window with its error (kFailed); a hook
+  // (before_transaction(), before_record_write(), within_save()) stopping
+  // shows the stop window with its text (kFailed), refusing shows its
+  // message with a beep and puts the cursor on its field (kRefused). In
   // every one of these the save is rolled back, the holds are released
   // (save_ended(false) is called for the form's others), RecordAction is
-  // unchanged and the form stays open. With `finish` the form ends after
+  // unchanged (but a change whose record was gone stays an add) and the
+  // form stays open. With `finish` the form ends after
   // writing; without, it stays open on the record as now stored, as a
   // change (the company setup saved from its header and footer form).
   SaveResult write(bool finish);
