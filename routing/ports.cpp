@@ -346,6 +346,12 @@ PortTarget ResolvePort(const std::filesystem::path& data_dir, std::string_view p
   PortMap map = ReadPortMap(data_dir);
   std::string name = Upper(Trim(port));
   if (auto it = map.ports.find(name); it != map.ports.end()) return it->second;
+  if (std::optional<std::string> queue = CupsDefaultQueue()) {
+    PortTarget t;
+    t.kind = PortTarget::kCups;
+    t.target = *queue;
+    return t;
+  }
   for (const char* dir : {"/dev/usb/lp", "/dev/lp"}) {
     for (int i = 0; i < 4; ++i) {
       std::string dev = dir + std::to_string(i);
@@ -373,6 +379,7 @@ std::unique_ptr<Printer> MakePrinter(const PortTarget& target, std::string why) 
     case PortTarget::kFile:
       return std::make_unique<FilePrinter>(target);
     case PortTarget::kCups:
+      if (CupsSupported()) return MakeCupsPrinter(target.target);
       return std::make_unique<MissingPrinter>("CUPS queue " + target.target +
                                               ": CUPS is not supported by this build");
     case PortTarget::kNone:
