@@ -203,8 +203,10 @@ TEST_F(ViewerTest, AHundredMegabyteFileIsScrolledInFixedMemory) {
   for (int i = 0; i < 2000; ++i) v.key(ui::kUp);
   v.key(ui::kEnd);
   v.key(ui::kHome);
+  // The index of 6000 lines and a line buffer; the margin is for the
+  // allocator (and a sanitizer's bookkeeping), far below the file's 100 MB.
   long grown = ResidentKb() - before;
-  EXPECT_LT(grown, 2048) << "resident memory grew by " << grown << " KB";
+  EXPECT_LT(grown, 8192) << "resident memory grew by " << grown << " KB";
 }
 
 TEST_F(ViewerTest, SetUpErrors) {
