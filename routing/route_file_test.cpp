@@ -133,6 +133,13 @@ TEST_F(RouteTest, EscDuringACopyWritesTheTrailerAndEndsRoutingAtOnce) {
   EXPECT_FALSE(report_exists());
 }
 
+TEST_F(RouteTest, AKeyScriptsEscAfterThePrintLeavesTheMenuAndDoesNotCancelTheCopy) {
+  SetEscCheckForTesting(nullptr);
+  EXPECT_TRUE(t.Run(Route, "{Right}{Enter}{Enter}{Enter}{Esc}"));
+  EXPECT_EQ(Slurp(printer_out()), kPrinted);
+  EXPECT_FALSE(report_exists());
+}
+
 TEST_F(RouteTest, EscInTheCopiesWindowOrTheNotReadyWindowPrintsNothing) {
   std::ofstream(dir.path() / "ports.conf") << "LPT1 device:/dev/full\n";
   EXPECT_TRUE(t.Run(Route,

@@ -1,6 +1,7 @@
 #include "routing/routing_windows.h"
 
 #include "routing/routing.h"
+#include "ui/headless.h"
 #include "ui/keys.h"
 
 namespace inv {
@@ -68,6 +69,9 @@ std::string ControlStrings::operator()(int code) {
 
 bool EscPressed(Station& st) {
   if (g_esc_check) return g_esc_check(st);
+  // A key script's keys are all waiting from the start and belong to the
+  // screens after the copy: the copy does not take them.
+  if (dynamic_cast<ui::HeadlessBackend*>(&st.console.backend())) return false;
   while (st.console.peek_key() != ui::kNoKey)
     if (st.console.get_key() == ui::kEsc) return true;
   return false;

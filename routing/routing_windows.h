@@ -55,7 +55,10 @@ class ControlStrings {
 };
 
 // True when a key is waiting and it is Esc; other waiting keys are taken
-// and dropped. The copies' keyboard check; tests may replace it.
+// and dropped. The copies' keyboard check; tests may replace it. With the
+// headless console (key scripts) it is always false: every key of a script
+// is waiting from the start, and they are meant for the screens after the
+// copy.
 bool EscPressed(Station& st);
 void SetEscCheckForTesting(bool (*check)(Station&));
 
