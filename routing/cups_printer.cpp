@@ -79,14 +79,15 @@ class CupsOutput : public Output {
 class CupsPrinter : public Printer {
  public:
   explicit CupsPrinter(std::string queue) : queue_(std::move(queue)) {}
+  std::string where() const override { return "CUPS queue " + queue_; }
 
   PortState status(std::string* detail) override {
     auto say = [&](std::string text) {
-      if (detail) *detail = "CUPS " + queue_ + ": " + text;
+      if (detail) *detail = std::move(text);
     };
     Http http = Connect();
     if (!http) {
-      say("no CUPS server answers");
+      say("No CUPS server answers");
       return PortState::kIoError;
     }
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
@@ -118,7 +119,7 @@ class CupsPrinter : public Printer {
     if (ipp_attribute_t* a =
             ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
         a && !ippGetBoolean(a, 0)) {
-      say("the queue does not accept jobs");
+      say("The queue does not accept jobs");
       return PortState::kIoError;
     }
     if (paper) {
@@ -126,12 +127,12 @@ class CupsPrinter : public Printer {
       return PortState::kOutOfPaper;
     }
     if (state == IPP_PSTATE_PROCESSING) {
-      say("printing another job");
+      say("Printing another job");
       return PortState::kBusy;
     }
     // A stopped (disabled) queue would take the job and hold it.
     if (state == IPP_PSTATE_STOPPED) {
-      say("stopped" + (reasons.empty() ? std::string() : " (" + reasons + ")"));
+      say("Stopped" + (reasons.empty() ? std::string() : " (" + reasons + ")"));
       return PortState::kIoError;
     }
     return PortState::kReady;

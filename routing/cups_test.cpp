@@ -204,12 +204,13 @@ TEST_F(CupsTest, AStoppedOrRejectingQueueIsNotReady) {
   std::string detail;
   RunTool({"cupsdisable", "-h", server, "shelf"});
   EXPECT_EQ(p->status(&detail), PortState::kIoError);
-  EXPECT_NE(detail.find("stopped"), std::string::npos) << detail;
+  EXPECT_EQ(detail.rfind("Stopped", 0), 0u) << detail;
   RunTool({"cupsenable", "-h", server, "shelf"});
   EXPECT_EQ(p->status(&detail), PortState::kReady) << detail;
   RunTool({"cupsreject", "-h", server, "shelf"});
   EXPECT_EQ(p->status(&detail), PortState::kIoError);
-  EXPECT_EQ(detail, "CUPS shelf: the queue does not accept jobs");
+  EXPECT_EQ(detail, "The queue does not accept jobs");
+  EXPECT_EQ(p->where(), "CUPS queue shelf");
   EXPECT_EQ(MakeCupsPrinter("nosuch")->status(&detail), PortState::kIoError);
 }
 

@@ -100,6 +100,8 @@ class Output {
 class Printer {
  public:
   virtual ~Printer() = default;
+  // Where it is: the device or file path, "CUPS queue NAME", or empty.
+  virtual std::string where() const { return ""; }
   // Asks the printer whether it can take a report now; `detail` gets the
   // system's message when it cannot.
   virtual PortState status(std::string* detail) = 0;

@@ -27,8 +27,9 @@ void ErrorNotice(ui::Console& console, std::initializer_list<std::string> lines)
 class NotReadyWindow {
  public:
   NotReadyWindow(Station& st, std::string port) : st_(st), port_(std::move(port)) {}
-  // Shows the reason; true for Retry, false for Cancel or Esc.
-  bool ask(PortState reason, std::string_view detail);
+  // Shows the reason, the system's message and where the printer is; true
+  // for Retry, false for Cancel or Esc.
+  bool ask(PortState reason, std::string_view detail, std::string_view where);
 
  private:
   Station& st_;
