@@ -79,7 +79,7 @@ void Fixture(Station& st) {
   AddItem(st, "02B2TAPELONGERCODE", "Measuring tape", "EA", 0);
   AddCustomer(st, "C001", "RET", "Ann Archer", "Archer & Daughters Hardware Co", "Springfield",
               "62701");
-  AddCustomer(st, "C002", "WHO", "Bob Baker", "Baker Supply", "Peoria", "61602-12");
+  AddCustomer(st, "C002", "WHO", "Bob Baker", "Baker Supply", "Peoria", "616021234");
   AddCustomer(st, "C003", "RET", "Cid Cole", "", "Decatur", "62521");
   AddCustomer(st, "C004", "WHO", "Dee Dunn", "Dunn Wholesale", "Champaign", "61820");
   AddCustomer(st, "C005", "RET", "Eve Ellis", "Ellis Home", "Urbana", "61801");
@@ -117,7 +117,7 @@ class MasterReportsTest : public ::testing::Test {
   // Compares the only report printed with reports/testdata/<name>.
   void ExpectReport(const std::string& name) {
     ASSERT_EQ(printed.size(), 1u) << name;
-    std::filesystem::path golden = invtest::SourceDir() / "reports" / "testdata" / name;
+    std::filesystem::path golden = testkit::SourceDir() / "reports" / "testdata" / name;
     if (std::getenv("INVOICE_UPDATE_GOLDEN")) {
       std::ofstream(golden, std::ios::binary) << printed[0];
       return;
@@ -130,7 +130,7 @@ class MasterReportsTest : public ::testing::Test {
     return std::filesystem::is_empty(dir);
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   testkit::TestStation t{dir.path()};
   std::vector<std::string> printed;
 };
