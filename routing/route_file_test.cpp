@@ -184,6 +184,36 @@ TEST_F(RouteTest, EscWhileASlowPrinterTakesDataStillEndsWithTheTrailer) {
   EXPECT_FALSE(report_exists());
 }
 
+std::string g_fifo;
+int g_reader = -1;
+int g_status_calls = 0;
+
+TEST_F(RouteTest, RetryPrintsOnceTheOffLinePrinterComesOnLine) {
+  g_fifo = (dir.path() / "lp").string();
+  ASSERT_EQ(mkfifo(g_fifo.c_str(), 0600), 0);
+  g_status_calls = 0;
+  g_reader = -1;
+  // The FIFO has no reader (off-line) at the first check; the printer is
+  // switched on before the second.
+  SetPrinterFactoryForTesting([](std::string_view) {
+    if (++g_status_calls == 2) g_reader = ::open(g_fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    PortTarget t;
+    t.kind = PortTarget::kDevice;
+    t.target = g_fifo;
+    return MakePrinter(t);
+  });
+  EXPECT_TRUE(t.Run(Route, "{Right}{Enter}{Enter}{Enter}{dump}{Enter}{Esc}"));
+  SetPrinterFactoryForTesting(nullptr);
+  EXPECT_NE(t.Dumped(0, 10).find("PRINTER (LPT1) NOT READY"), std::string::npos);
+  EXPECT_NE(t.Dumped(0, 15).find("Off-line (no device or reader)"), std::string::npos)
+      << t.Dumped(0, 15);
+  ASSERT_GE(g_reader, 0);
+  char buf[4096];
+  ssize_t n = ::read(g_reader, buf, sizeof buf);
+  ::close(g_reader);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), kPrinted);
+}
+
 TEST_F(RouteTest, AKeyScriptsEscAfterThePrintLeavesTheMenuAndDoesNotCancelTheCopy) {
   SetEscCheckForTesting(nullptr);
   EXPECT_TRUE(t.Run(Route, "{Right}{Enter}{Enter}{Enter}{Esc}"));
