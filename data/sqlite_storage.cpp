@@ -181,6 +181,11 @@ int SqliteStorage::open(const std::filesystem::path& dir) {
   // shows here.
   int code = exec("PRAGMA journal_mode=WAL");
   if (code == kOk) code = exec("PRAGMA synchronous=FULL");
+  // The write-ahead log is folded back into the database every
+  // kWalCheckpointPages pages and cut back to kWalSizeLimit bytes when it
+  // starts over, so it stays small on a small disk.
+  if (code == kOk) sqlite3_wal_autocheckpoint(db_, kWalCheckpointPages);
+  if (code == kOk) code = exec("PRAGMA journal_size_limit=" + std::to_string(kWalSizeLimit));
   // 64 MB of page cache: long key walks stay in memory.
   if (code == kOk) code = exec(kCacheSizePragma);
   if (code == kOk) code = exec("SELECT count(*) FROM sqlite_master");

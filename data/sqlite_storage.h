@@ -21,6 +21,11 @@ namespace inv {
 
 // The name of the database file inside the data directory.
 inline constexpr const char* kDatabaseFileName = "invoice.db";
+// The write-ahead log: checkpointed after this many pages (SQLite's default
+// is 1000, 4 MB), and truncated to this size after a checkpoint.
+inline constexpr int kWalCheckpointPages = 200;
+inline constexpr int64_t kWalSizeLimit = 1 << 20;
+;
 // How long a statement waits for another station's write to finish, in ms.
 inline constexpr int kBusyTimeoutMs = 10000;
 
