@@ -117,6 +117,29 @@ std::string Database::check_all() {
   return rc == kOk ? "" : (report.empty() ? ErrorText(rc) : report);
 }
 
+std::string Database::check_schema() {
+  if (!ok()) return ErrorText(open_error_);
+  std::string report;
+  int worst = kOk;
+  for (const FileDef* def : AllFiles()) {
+    std::string found;
+    int rc = backend_->check_schema(*def, &found);
+    if (rc == kOk) continue;
+    if (found.empty()) found = std::string(def->table) + ": " + ErrorText(rc) + "\n";
+    report += found;
+    worst = rc;
+    for (size_t k = 0; k < def->keys.size(); ++k) {
+      const std::string name = IndexName(*def, static_cast<KeyId>(k));
+      if (def->keys[k].duplicates || found.find("index " + name + " ") == std::string::npos)
+        continue;
+      std::string shared;
+      if (backend_->duplicates(*def, static_cast<KeyId>(k), 20, &shared) == kOk) report += shared;
+    }
+  }
+  last_error_ = worst;
+  return report;
+}
+
 // ------------------------------------------------------------- Transaction
 
 Transaction::Transaction(Database& db) : db_(&db) {
@@ -309,6 +332,10 @@ struct FileBase::State {
   KeyPosition pivot;
   KeyPosition at;  // scratch of a step: the place of the row it reads
   bool hold_next = false;
+  // The schema lacks a key index or a column (found by open()): the file
+  // is read but not written until its keys are rebuilt, so that a missing
+  // unique index lets no duplicate in.
+  bool schema_damaged = false;
   int64_t held = 0;  // record this station holds, 0 when none
   std::vector<Value> row;
   std::vector<StoredRow> rows;  // scratch of at_end(), at_start(), skip()
@@ -423,6 +450,12 @@ struct FileOps {
     if (!f.db_.ok()) return f.db_.open_error();
     if (!f.open_) return kFileNotOpen;
     return kOk;
+  }
+
+  // Check() for an add or change: refused while the schema lacks a key.
+  static int CheckWrite(FileBase& f) {
+    int rc = Check(f);
+    return rc == kOk && f.state_->schema_damaged ? kKeyFileMustBeRebuilt : rc;
   }
 
   // Check() and a key of this file (or record-number order) to walk.
@@ -635,7 +668,9 @@ int FileBase::open() {
   if (rc != kOk) return db_.set_error(rc), rc;
   open_ = true;
   state_->place(def_.keys.empty() ? kRecordNumberOrder : 0, Pos::kBoundary);
-  rc = b.keys_present(def_);
+  std::string schema;
+  rc = b.check_schema(def_, &schema);
+  state_->schema_damaged = rc == kKeyFileMustBeRebuilt;
   int64_t size = 0;
   if (rc == kOk) rc = b.max_recno(def_, &size);
   if (rc == kOk && size <= kOpenCheckLimit) {
@@ -665,6 +700,7 @@ int FileBase::rebuild_keys() {
   FileOps::Wrote(*this);
   int rc = db_.backend().table_exists(def_);
   if (rc == kOk) rc = db_.backend().rebuild_keys(def_);
+  if (rc == kOk) state_->schema_damaged = false;
   db_.set_error(rc);
   return rc;
 }
@@ -774,7 +810,7 @@ bool FileBase::get_number(int64_t n) {
 bool FileBase::add() { return add_as(0); }
 
 bool FileBase::add_as(int64_t n) {
-  int rc = FileOps::Check(*this);
+  int rc = FileOps::CheckWrite(*this);
   if (rc == kOk && n < 0) rc = kInvalidData;
   if (rc != kOk) return db_.set_error(rc), false;
   int64_t recno = n;
@@ -787,7 +823,7 @@ bool FileBase::add_as(int64_t n) {
 }
 
 bool FileBase::change() {
-  int rc = FileOps::Check(*this);
+  int rc = FileOps::CheckWrite(*this);
   if (rc == kOk && recno_ <= 0) rc = kRecordNotFound;
   FileOps::Wrote(*this);
   if (rc == kOk) rc = db_.backend().update(def_, recno_, FileOps::BufferRow(*this));

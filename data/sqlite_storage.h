@@ -54,7 +54,8 @@ class SqliteStorage : public StorageBackend {
 
   int open(const std::filesystem::path& dir) override;
   int table_exists(const FileDef& def) override;
-  int keys_present(const FileDef& def) override;
+  int check_schema(const FileDef& def, std::string* report) override;
+  int duplicates(const FileDef& def, KeyId key, int limit, std::string* report) override;
   int create_table(const FileDef& def) override;
 
   int begin() override;
