@@ -74,7 +74,7 @@ namespace {
 std::atomic<int> next_station_id{1};
 }
 
-Database::Database(const std::filesystem::path& dir)
+Database::Database(const std::filesystem::path& dir, bool read_only)
     : dir_(dir), station_id_(next_station_id.fetch_add(1)) {
   auto fail = [this](int code) {
     open_error_ = code;
@@ -92,8 +92,8 @@ Database::Database(const std::filesystem::path& dir)
   }
   backend_ = std::make_unique<SqliteStorage>();
   holds_ = std::make_unique<HoldLocks>();
-  int rc = backend_->open(dir);
-  if (rc == kOk) rc = holds_->open(dir / kHoldsFileName);
+  int rc = backend_->open(dir, read_only);
+  if (rc == kOk && !read_only) rc = holds_->open(dir / kHoldsFileName);
   if (rc != kOk) fail(rc);
 }
 

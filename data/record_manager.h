@@ -60,8 +60,10 @@ class Database {
  public:
   // Opens (creating when absent) invoice.db in `dir`. Refuses a directory on
   // a network file system (error 50) and a missing directory (error 3).
-  // On failure ok() is false and last_error() tells why.
-  explicit Database(const std::filesystem::path& dir);
+  // On failure ok() is false and last_error() tells why. `read_only`: an
+  // existing database only, opened for reading and changing nothing in the
+  // directory (the checks of --check, also on read-only media); no holds.
+  explicit Database(const std::filesystem::path& dir, bool read_only = false);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;

@@ -20,7 +20,7 @@ namespace {
 std::filesystem::path DbFile(const invtest::TempDir& dir) { return dir.path() / kDatabaseFileName; }
 
 // Runs SQL on a plain connection, as the sqlite3 tool would.
-[[maybe_unused]] void Sql(const invtest::TempDir& dir, const std::string& sql) {
+void Sql(const invtest::TempDir& dir, const std::string& sql) {
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(DbFile(dir).c_str(), &raw), SQLITE_OK);
   char* err = nullptr;
@@ -28,6 +28,132 @@ std::filesystem::path DbFile(const invtest::TempDir& dir) { return dir.path() / 
       << sql << ": " << (err ? err : "");
   sqlite3_free(err);
   sqlite3_close(raw);
+}
+
+// Every file, the customer file with three records; closed again.
+void ThreeCustomers(const invtest::TempDir& dir) {
+  Database db(dir.path());
+  for (const FileDef* def : AllFiles()) ASSERT_EQ(db.backend().create_table(*def), kOk);
+  CSTRecord cst;
+  RecordFile<CSTRecord> f(db, cst);
+  ASSERT_EQ(f.create(), kOk);
+  ASSERT_EQ(f.open(), kOk);
+  for (const char* cd : {"A1", "B2", "C3"}) {
+    cst.CD = cd;
+    cst.TYPE = "R";
+    ASSERT_TRUE(f.add());
+  }
+}
+
+TEST(SchemaTest, AlteredSchemaIsFoundAtOpenAndRebuildMendsIt) {
+  struct Case {
+    const char* what;
+    std::string sql;
+    int open;            // what open() finds
+    std::string report;  // check_schema()'s lines
+  };
+  const Case cases[] = {
+      {"unique index dropped", "DROP INDEX CSTMST_KEY", kKeyFileMustBeRebuilt,
+       "CSTMST: index CSTMST_KEY is missing\n"},
+      {"index with duplicates dropped", "DROP INDEX CSTMST_TYPEKEY", kKeyFileMustBeRebuilt,
+       "CSTMST: index CSTMST_TYPEKEY is missing\n"},
+      {"unique index made again without UNIQUE",
+       "DROP INDEX CSTMST_KEY; CREATE INDEX CSTMST_KEY ON CSTMST (upper(CD))",
+       kKeyFileMustBeRebuilt,
+       "CSTMST: index CSTMST_KEY differs from the key (without duplicates)\n"},
+      {"index on another column",
+       "DROP INDEX CSTMST_TYPEKEY; CREATE INDEX CSTMST_TYPEKEY ON CSTMST (upper(NAME))",
+       kKeyFileMustBeRebuilt,
+       "CSTMST: index CSTMST_TYPEKEY differs from the key (with duplicates)\n"},
+      {"column dropped", "ALTER TABLE CSTMST DROP COLUMN REMARKS2", kKeyFileMustBeRebuilt,
+       "CSTMST: column REMARKS2 is missing\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    invtest::TempDir dir;
+    ThreeCustomers(dir);
+    Sql(dir, c.sql);
+
+    Database db(dir.path());
+    CSTRecord cst;
+    RecordFile<CSTRecord> f(db, cst);
+    EXPECT_EQ(f.open(), c.open);
+    std::string report;
+    EXPECT_EQ(db.backend().check_schema(CSTDef(), &report), c.open);
+    EXPECT_EQ(report, c.report);
+    EXPECT_EQ(db.check_schema(), c.report);
+    // Not written until mended: a missing unique key would let duplicates in.
+    cst.CD = "D4";
+    EXPECT_FALSE(f.add());
+    EXPECT_EQ(db.last_error(), kKeyFileMustBeRebuilt);
+
+    f.close();
+    ASSERT_EQ(f.rebuild_keys(), kOk) << db.backend().last_message();
+    ASSERT_EQ(f.open(), kOk);
+    EXPECT_EQ(db.check_schema(), "");
+    EXPECT_EQ(db.check_all(), "");
+    EXPECT_EQ(f.count(), 3);
+    cst.CD = "b2";
+    EXPECT_FALSE(f.add());
+    EXPECT_EQ(db.last_error(), kDuplicateKey);
+    cst.CD = "D4";
+    EXPECT_TRUE(f.add());
+  }
+}
+
+TEST(SchemaTest, ColumnOfAnotherTypeIsInvalidData) {
+  invtest::TempDir dir;
+  ThreeCustomers(dir);
+  Sql(dir,
+      "ALTER TABLE CSTMST DROP COLUMN LASTBGHTAMT; "
+      "ALTER TABLE CSTMST ADD COLUMN LASTBGHTAMT TEXT NOT NULL DEFAULT ''");
+  Database db(dir.path());
+  CSTRecord cst;
+  RecordFile<CSTRecord> f(db, cst);
+  EXPECT_EQ(f.open(), kInvalidData);
+  EXPECT_EQ(db.check_schema(), "CSTMST: column LASTBGHTAMT is TEXT, not INTEGER NOT NULL\n");
+}
+
+TEST(SchemaTest, MissingTablesAreReportedByTheSchemaCheck) {
+  invtest::TempDir dir;
+  ThreeCustomers(dir);
+  Sql(dir, "DROP TABLE INVITM; DROP TABLE QV5PORT");
+  Database db(dir.path());
+  EXPECT_EQ(db.check_schema(),
+            "INVITM: the table is missing\n"
+            "QV5PORT: the table is missing\n");
+}
+
+TEST(SchemaTest, SharedValuesOfAUniqueKeyAreReportedNotDropped) {
+  invtest::TempDir dir;
+  ThreeCustomers(dir);
+  // The unique index dropped by hand, then records sharing codes written.
+  Sql(dir,
+      "DROP INDEX CSTMST_KEY; INSERT INTO CSTMST (CD, NAME) VALUES ('a1', 'Second A1'), "
+      "('B2', 'Second B2'), ('b2', 'Third B2')");
+  Database db(dir.path());
+  CSTRecord cst;
+  RecordFile<CSTRecord> f(db, cst);
+  EXPECT_EQ(f.open(), kKeyFileMustBeRebuilt);
+  EXPECT_EQ(db.check_schema(),
+            "CSTMST: index CSTMST_KEY is missing\n"
+            "CSTMST: KEY 'A1' is shared by records 1, 4\n"
+            "CSTMST: KEY 'B2' is shared by records 2, 5, 6\n");
+  f.close();
+  EXPECT_EQ(f.rebuild_keys(), kDuplicateKey);
+  EXPECT_EQ(db.backend().last_message(),
+            "CSTMST: KEY 'A1' is shared by records 1, 4\n"
+            "CSTMST: KEY 'B2' is shared by records 2, 5, 6\n");
+  EXPECT_EQ(f.open(), kKeyFileMustBeRebuilt);  // still missing; nothing dropped
+  EXPECT_EQ(f.count(), 6);
+  cst.CD = "Z9";
+  EXPECT_FALSE(f.add());
+  EXPECT_EQ(db.last_error(), kKeyFileMustBeRebuilt);
+  // The other index was rebuilt meanwhile; the file can still be read.
+  f.set(CST_KEY);
+  int n = 0;
+  while (f.next()) ++n;
+  EXPECT_EQ(n, 6);
 }
 
 TEST(WalTest, LogStaysSmallWhileStationsWrite) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "data/record_manager.h"
@@ -21,7 +22,11 @@ void UpperAscii(std::string& s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
-int ErrorFromSqlite(int rc) {
+int ErrorFromSqlite(int rc, int sys_errno) {
+  if ((rc & 0xFF) == SQLITE_IOERR || (rc & 0xFF) == SQLITE_CANTOPEN) {
+    if (sys_errno == ENOSPC || sys_errno == EDQUOT) return kDiskFull;
+    if (sys_errno == EROFS || sys_errno == EACCES || sys_errno == EPERM) return kAccessDenied;
+  }
   switch (rc & 0xFF) {
     case SQLITE_OK:
     case SQLITE_ROW:
@@ -132,8 +137,9 @@ void SqliteStorage::drop_cache() {
 }
 
 int SqliteStorage::fail(int rc) {
-  if (db_ != nullptr) message_ = sqlite3_errmsg(db_);
-  return ErrorFromSqlite(rc);
+  if (db_ == nullptr) return ErrorFromSqlite(rc);
+  message_ = sqlite3_errmsg(db_);
+  return ErrorFromSqlite(rc, sqlite3_system_errno(db_));
 }
 
 int SqliteStorage::exec(const std::string& sql) {
@@ -142,7 +148,7 @@ int SqliteStorage::exec(const std::string& sql) {
   if (rc != SQLITE_OK) {
     message_ = err != nullptr ? err : sqlite3_errstr(rc);
     sqlite3_free(err);
-    return ErrorFromSqlite(rc);
+    return ErrorFromSqlite(rc, sqlite3_system_errno(db_));
   }
   return kOk;
 }
@@ -163,12 +169,26 @@ sqlite3_stmt* SqliteStorage::prepare(std::unique_ptr<Stmt>& slot, const std::str
   return slot->s;
 }
 
-int SqliteStorage::open(const std::filesystem::path& dir) {
+int SqliteStorage::open(const std::filesystem::path& dir, bool read_only) {
   std::string path = (dir / kDatabaseFileName).string();
   // A connection belongs to one station and is used by one thread at a time.
-  int rc =
-      sqlite3_open_v2(path.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int flags = SQLITE_OPEN_NOMUTEX |
+              (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  if (rc == SQLITE_OK && read_only) {
+    // On read-only media the log's index (invoice.db-shm) cannot be made:
+    // the file is then read as it stands, which nothing can change there.
+    rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if ((rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_READONLY) {
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+      char* uri = sqlite3_mprintf("file:%s?immutable=1", path.c_str());
+      rc = sqlite3_open_v2(uri, &db_, flags | SQLITE_OPEN_URI, nullptr);
+      sqlite3_free(uri);
+    } else {
+      rc = SQLITE_OK;
+    }
+  }
   if (rc != SQLITE_OK) {
     int code = fail(rc);
     int err = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
@@ -183,9 +203,9 @@ int SqliteStorage::open(const std::filesystem::path& dir) {
   // shows here. While another station is making the new database (its
   // journal mode, its first tables), SQLite may answer busy without
   // waiting: the set-up is tried again for as long as a statement waits.
-  auto set_up = [this] {
-    int c = exec("PRAGMA journal_mode=WAL");
-    if (c == kOk) c = exec("PRAGMA synchronous=FULL");
+  auto set_up = [this, read_only] {
+    int c = read_only ? kOk : exec("PRAGMA journal_mode=WAL");
+    if (c == kOk && !read_only) c = exec("PRAGMA synchronous=FULL");
     // The write-ahead log is folded back into the database every
     // kWalCheckpointPages pages and cut back to kWalSizeLimit bytes when it
     // starts over, so it stays small on a small disk.
@@ -207,6 +227,32 @@ int SqliteStorage::open(const std::filesystem::path& dir) {
     if (err == EACCES || err == EPERM || err == EROFS) code = kAccessDenied;
   }
   return code;
+}
+
+bool DatabaseFileTruncated(const std::filesystem::path& file, int64_t* expected, int64_t* actual) {
+  std::error_code ec;
+  std::filesystem::path wal = file;
+  wal += "-wal";
+  if (std::filesystem::exists(wal, ec) && std::filesystem::file_size(wal, ec) > 0) return false;
+  std::ifstream in(file, std::ios::binary);
+  unsigned char h[100];
+  if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return false;
+  if (std::memcmp(h, "SQLite format 3", 16) != 0) return false;
+  auto be32 = [&h](int at) {
+    return (static_cast<uint32_t>(h[at]) << 24) | (static_cast<uint32_t>(h[at + 1]) << 16) |
+           (static_cast<uint32_t>(h[at + 2]) << 8) | static_cast<uint32_t>(h[at + 3]);
+  };
+  int64_t page_size = (h[16] << 8) | h[17];
+  if (page_size == 1) page_size = 65536;
+  // The page count in the header holds only when written by a version
+  // that keeps it (its "valid for" number equals the change counter).
+  if (be32(24) != be32(92)) return false;
+  const int64_t want = page_size * be32(28);
+  const auto have = static_cast<int64_t>(std::filesystem::file_size(file, ec));
+  if (ec || have >= want) return false;
+  *expected = want;
+  *actual = have;
+  return true;
 }
 
 int SqliteStorage::table_exists(const FileDef& def) {

@@ -49,8 +49,10 @@ class StorageBackend {
 
   // Every function returns an ErrorCode (0 on success).
 
-  // Opens (creating when absent) the database in `dir`.
-  virtual int open(const std::filesystem::path& dir) = 0;
+  // Opens (creating when absent) the database in `dir`. `read_only`: opens
+  // an existing database only for reading and changes nothing in the
+  // directory (for checks, also on read-only media).
+  virtual int open(const std::filesystem::path& dir, bool read_only = false) = 0;
   // 0 when the file's table exists, 2 when it does not.
   virtual int table_exists(const FileDef& def) = 0;
   // Compares the file's table, columns and key indexes in the schema with
