@@ -336,7 +336,8 @@ struct FileBase::State {
   // is read but not written until its keys are rebuilt, so that a missing
   // unique index lets no duplicate in.
   bool schema_damaged = false;
-  int64_t held = 0;  // record this station holds, 0 when none
+  bool unfit = false;  // the last record read holds a value its field cannot take
+  int64_t held = 0;    // record this station holds, 0 when none
   std::vector<Value> row;
   std::vector<StoredRow> rows;  // scratch of at_end(), at_start(), skip()
   StoredRow one;
@@ -502,15 +503,36 @@ struct FileOps {
     }
   }
 
-  // Copies a row into the buffer; 13 (buffer unchanged) when a value does
-  // not fit its field.
+  // Copies a row into the buffer; 13 (buffer unchanged) when the row does
+  // not match the file. A value its field cannot take (written by another
+  // tool) is still read, so that the rest of the file can be: a decimal
+  // wider than its digits is kept as stored (its picture shows the overflow
+  // mark), a long beyond 32 bits is clamped; unfit() tells.
   static int Load(FileBase& f, const StoredRow& row) {
     auto& st = *f.state_;
     if (row.values.size() != st.stored.size()) return kInvalidData;
-    for (size_t i = 0; i < st.stored.size(); ++i)
-      if (!ValueFits(f.def_.fields[st.stored[i]], row.values[i])) return kInvalidData;
-    for (size_t i = 0; i < st.stored.size(); ++i)
-      ValueToField(row.values[i], f.def_.fields[st.stored[i]], f.buffer_);
+    for (size_t i = 0; i < st.stored.size(); ++i) {
+      const FieldDef& fd = f.def_.fields[st.stored[i]];
+      const bool is_text = fd.kind == FieldKind::kText;
+      const bool is_real = fd.kind == FieldKind::kReal;
+      if (is_text != std::holds_alternative<std::string>(row.values[i]) ||
+          is_real != std::holds_alternative<double>(row.values[i]))
+        return kInvalidData;
+    }
+    st.unfit = false;
+    for (size_t i = 0; i < st.stored.size(); ++i) {
+      const FieldDef& fd = f.def_.fields[st.stored[i]];
+      const Value& v = row.values[i];
+      if (!ValueFits(fd, v)) {
+        st.unfit = true;
+        if (fd.kind == FieldKind::kLong || fd.kind == FieldKind::kDate) {
+          int64_t x = std::clamp<int64_t>(std::get<int64_t>(v), INT32_MIN, INT32_MAX);
+          ValueToField(Value(x), fd, f.buffer_);
+          continue;
+        }
+      }
+      ValueToField(v, fd, f.buffer_);
+    }
     f.recno_ = row.recno;
     return kOk;
   }
@@ -806,6 +828,8 @@ bool FileBase::get_number(int64_t n) {
   if (rc != kOk) return db_.set_error(rc), false;
   return FileOps::ReadFound(*this, row);
 }
+
+bool FileBase::unfit() const { return state_->unfit; }
 
 bool FileBase::add() { return add_as(0); }
 

@@ -294,6 +294,12 @@ class FileBase {
   bool get_number(int64_t n);
   // Number of the last record read or added (0 when none).
   int64_t record_number() const { return recno_; }
+  // True when the last record read holds a value its field cannot take
+  // (written by another tool: a decimal wider than its digits, kept as
+  // stored so that its picture shows the overflow mark; a long beyond 32
+  // bits, clamped). Such a record is read like any other, so the records
+  // after it are too; a screen that opens it reports error 13.
+  bool unfit() const;
 
   // Writes the buffer as a new record. Error 40 and nothing written when a
   // key without duplicates would be shared. Record numbers are never

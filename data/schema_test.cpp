@@ -156,6 +156,44 @@ TEST(SchemaTest, SharedValuesOfAUniqueKeyAreReportedNotDropped) {
   EXPECT_EQ(n, 6);
 }
 
+TEST(UnfitValueTest, RecordWithATooWideDecimalIsReadAndTheFileGoesOnPastIt) {
+  invtest::TempDir dir;
+  ThreeCustomers(dir);
+  // Another tool stores 12 digits in TOTSALES (7.2) and a 64-bit number in
+  // a date.
+  Sql(dir, "UPDATE CSTMST SET TOTSALES = 123456789012, LASTBGHTDT = 5000000000 WHERE CD = 'B2'");
+  Database db(dir.path());
+  CSTRecord cst;
+  RecordFile<CSTRecord> f(db, cst);
+  ASSERT_EQ(f.open(), kOk);
+  std::vector<std::string> codes;
+  std::vector<bool> unfit;
+  f.set(CST_KEY);
+  while (f.next()) {
+    codes.push_back(cst.CD.str());
+    unfit.push_back(f.unfit());
+  }
+  EXPECT_EQ(db.last_error(), kRecordNotAvailable);
+  EXPECT_EQ(codes, (std::vector<std::string>{"A1", "B2", "C3"}));
+  EXPECT_EQ(unfit, (std::vector<bool>{false, true, false}));
+  f.set(CST_KEY);
+  EXPECT_EQ(f.skip(5), 3);
+  // Read by key and by number alike; the stored decimal is kept as it is.
+  cst.CD = "B2";
+  ASSERT_TRUE(f.get(CST_KEY));
+  EXPECT_TRUE(f.unfit());
+  EXPECT_EQ(cst.TOTSALES.units, 123456789012);
+  // Saving the record's other fields writes the wide value back unchanged.
+  cst.NAME = "Renamed";
+  ASSERT_TRUE(f.change());
+  ASSERT_TRUE(f.get_number(1));
+  EXPECT_FALSE(f.unfit());
+  ASSERT_TRUE(f.get_number(2));
+  EXPECT_TRUE(f.unfit());
+  EXPECT_EQ(cst.NAME.str(), "Renamed");
+  EXPECT_EQ(cst.TOTSALES.units, 123456789012);
+}
+
 TEST(WalTest, LogStaysSmallWhileStationsWrite) {
   invtest::TempDir dir;
   Database db(dir.path());
