@@ -169,6 +169,32 @@ TEST(DataProblemTest, TruncatedDatabaseIsNamedAsSuch) {
   EXPECT_EQ(r.out, "invoice.db is damaged:\n" + told);
 }
 
+TEST(DataProblemTest, CheckNamesWhatTheSchemaLacks) {
+  TempDir data, work;
+  const std::string script = (work.path() / "menu.keys").string();
+  WriteFile(script, "{dump}");
+  FirstStart(data, script);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((data.path() / inv::kDatabaseFileName).c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(raw,
+                   "DROP INDEX CSTMST_KEY; INSERT INTO CSTMST (CD) VALUES ('X1'), ('x1');"
+                   "DROP TABLE SRETITM; ALTER TABLE ITMMST DROP COLUMN UNIT;"
+                   "DROP INDEX INVOICE_CSTKEY; CREATE INDEX INVOICE_CSTKEY ON INVOICE (CSTCD)",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(raw);
+  invtest::RunResult r = RunInvoice({"--data", data.str(), "--check"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "invoice.db is damaged:\n"
+            "CSTMST: index CSTMST_KEY is missing\n"
+            "CSTMST: KEY 'X1' is shared by records 1, 2\n"
+            "INVOICE: index INVOICE_CSTKEY differs from the key (with duplicates)\n"
+            "ITMMST: column UNIT is missing\n"
+            "SRETITM: the table is missing\n");
+}
+
 TEST(DataProblemTest, WrongKindsOfPathOnTheCommandLine) {
   TempDir data, work;
   const std::string script = (work.path() / "menu.keys").string();
