@@ -48,7 +48,7 @@ void CreateMissingFiles(Station& st) {
   Transaction tx = st.db.transaction();
   if (!tx.active()) return;
   for (FileBase* f : st.files()) {
-    if (f->open() == kFileNotFound && f->create() == kOk) f->open();
+    if (f->open() == kFileNotFound && f->create() != kOk) return;
     f->close();
   }
   if (st.QV5CNFG.open() == kOk && !st.QV5CNFG.get_number(1) &&
@@ -57,6 +57,7 @@ void CreateMissingFiles(Station& st) {
     if (!st.QV5CNFG.add_as(1)) return;
   }
   st.QV5CNFG.close();
+  // A commit that fails rolls back; the opens that follow then say why.
   if (!tx.commit()) return;
 }
 
