@@ -289,7 +289,7 @@ size_t FirstWith(const std::vector<ui::Grid>& shown, const std::string& message)
 }
 
 TEST(StartupTest, MissingKeyOfAnApplicationFileIsRebuiltWithTheMessage) {
-  invtest::TempDir dir;
+  inv::testkit::TempDir dir;
   {
     App setup(dir.path());
     ASSERT_EQ(setup.st.open_all(), kOk);
@@ -314,7 +314,7 @@ TEST(StartupTest, MissingKeyOfAnApplicationFileIsRebuiltWithTheMessage) {
 }
 
 TEST(StartupTest, SharedCodesFoundWhileRebuildingAreReportedAndKept) {
-  invtest::TempDir dir;
+  inv::testkit::TempDir dir;
   {
     App setup(dir.path());
     ASSERT_EQ(setup.st.open_all(), kOk);
