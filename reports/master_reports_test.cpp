@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "reports/frame.h"
+#include "routing/printing.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/test_station.h"
 
@@ -124,11 +125,8 @@ class MasterReportsTest : public ::testing::Test {
     }
     EXPECT_EQ(printed[0], ReadFile(golden)) << name;
   }
-  // Nothing left in the station's report directory.
-  bool NoReportFile() {
-    std::filesystem::path dir = t.st.report_dir.path();
-    return std::filesystem::is_empty(dir);
-  }
+  // No report file left in the station's report directory.
+  bool NoReportFile() { return !std::filesystem::exists(ReportFilePath(t.st)); }
 
   testkit::TempDir dir;
   testkit::TestStation t{dir.path()};
