@@ -37,8 +37,9 @@ int WithMessage(ui::Console& console, std::string_view message, Work&& work) {
   return rc;
 }
 
-// The files that do not exist yet are created, and the routing
-// configuration gets its record 1, in one write transaction: stations
+// The files that do not exist yet are created (the printer and port lists
+// with their first contents), and the routing configuration gets its
+// record 1, in one write transaction: stations
 // starting at the same moment on an empty directory wait for each other as
 // for any write, and a station that finds what another made goes on.
 // Failures are left for the opens that follow to report.
@@ -48,10 +49,21 @@ void CreateMissingFiles(Station& st) {
   if (!missing && st.QV5CNFG.get_number(1)) return;
   Transaction tx = st.db.transaction();
   if (!tx.active()) return;
+  bool made_printers = false, made_ports = false;
   for (FileBase* f : st.files()) {
-    if (f->open() == kFileNotFound && f->create() != kOk) return;
+    if (f->open() == kFileNotFound) {
+      if (f->create() != kOk) return;
+      made_printers = made_printers || f == &st.QV5PNTR;
+      made_ports = made_ports || f == &st.QV5PORT;
+    }
     f->close();
   }
+  // The printer and port lists get their first contents when they are
+  // made; the program never writes them otherwise.
+  if (made_printers && (st.QV5PNTR.open() != kOk || FillPrinterDefinitions(st) != kOk)) return;
+  st.QV5PNTR.close();
+  if (made_ports && (st.QV5PORT.open() != kOk || FillPorts(st) != kOk)) return;
+  st.QV5PORT.close();
   if (st.QV5CNFG.open() == kOk && !st.QV5CNFG.get_number(1) &&
       st.db.last_error() == kRecordNotFound) {
     st.QV5CNFG.clear();
@@ -88,14 +100,12 @@ void OpenApplicationFile(ui::Console& console, FileBase& file) {
 
 // A routing file: open() checks small files only, so the check is made
 // here whatever the size; damaged keys are rebuilt with a message on the
-// bottom row, a missing file is created, any other failure stops. True
-// when the file was created.
-bool OpenRoutingFile(ui::Console& console, FileBase& file, std::string_view rebuild_message,
+// bottom row, a missing file is created, any other failure stops.
+void OpenRoutingFile(ui::Console& console, FileBase& file, std::string_view rebuild_message,
                      std::string_view prefix) {
   int rc = file.open();
   if (rc == kOk) rc = file.quick_check();
-  if (rc == kOk) return false;
-  bool created = false;
+  if (rc == kOk) return;
   if (rc == kKeyFileMustBeRebuilt) {
     rc = WithMessage(console, rebuild_message, [&] {
       file.close();
@@ -108,13 +118,11 @@ bool OpenRoutingFile(ui::Console& console, FileBase& file, std::string_view rebu
   } else if (rc == kFileNotFound) {
     // When the file cannot be made, the reason is the create's error, not
     // the "not found" of the open after it.
-    int made = file.create();
+    int created = file.create();
     file.close();
-    rc = made != kOk ? made : file.open();
-    created = rc == kOk;
+    rc = created != kOk ? created : file.open();
   }
   if (rc != kOk) StopHere(console, std::string(prefix) + ErrorText(rc));
-  return created;
 }
 
 // Record 1 of the routing configuration, added blank when it is missing;
@@ -194,13 +202,8 @@ void INVOICE(Station& st, const MenuSetup& menu) {
 
     OpenRoutingFile(console, st.QV5CNFG, "REBUILDING KEY FILES FOR QV5CNFG", "QV5CNFG: ");
     ReadConfiguration(st);
-    // The printer and port lists get their first contents when they are
-    // made; the program never writes them otherwise.
-    if (OpenRoutingFile(console, st.QV5PNTR, "REBUILDING KEY FILES FOR QV5PNTR", "QV5PNTR: "))
-      if (int rc = FillPrinterDefinitions(st); rc != kOk)
-        ui::StopWindow(console, "QV5PNTR: " + ErrorText(rc));
-    if (OpenRoutingFile(console, st.QV5PORT, "REBUILDING KEY FILES FOR QV5PORT", "QV5PORT: "))
-      if (int rc = FillPorts(st); rc != kOk) ui::StopWindow(console, "QV5PORT: " + ErrorText(rc));
+    OpenRoutingFile(console, st.QV5PNTR, "REBUILDING KEY FILES FOR QV5PNTR", "QV5PNTR: ");
+    OpenRoutingFile(console, st.QV5PORT, "REBUILDING KEY FILES FOR QV5PORT", "QV5PORT: ");
   }
 
   MAIN(st, menu);
