@@ -290,8 +290,9 @@ TEST(SeedAmounts, InvoiceAndReturnAmountsRoundAsTheLineTablesStoreThem) {
       // 56.98575 + 5.00 + 4.701324375 = 66.687...; a return of it: 56.99 + 4.70.
       {"discounted line with tax and shipping", {{3, 19.995, 5}}, 5.00, 8.25, 6669, 6169},
       // The tax enters the invoice unrounded: 1.005 + 0.1005 = 1.1055 -> 1.11, one
-      // cent more than the shown parts; the return adds the shown parts.
-      {"amount above its shown parts", {{1, 1.005, 0}}, 0, 10, 111, 111},
+      // cent more than the shown parts; the return adds the shown parts, 1.00
+      // (the double nearest 1.005 lies below it) and 0.10.
+      {"amount above its shown parts", {{1, 1.005, 0}}, 0, 10, 111, 110},
       // Two lines of 1.004 show 1.00 each but sum to 2.008, shown 2.01; the tax
       // is taken on the shown 2.01 (0.20502 -> 0.21), not on 2.008 (0.2048).
       {"return tax on the shown sub total", {{1, 1.004, 0}, {1, 1.004, 0}}, 0, 10.2, 221, 222},
