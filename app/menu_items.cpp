@@ -2,6 +2,7 @@
 // that they are not available yet.
 #include "app/main_menu.h"
 #include "masters/masters.h"
+#include "payments/payments.h"
 
 namespace inv {
 
@@ -15,6 +16,8 @@ MenuSetup StandardMenu(const std::string& backup_program) {
   };
   setup.procedures[kCustomersItem] = CSTTBL;
   setup.procedures[kItemsItem] = ITMTBL;
+  setup.procedures[kAmountReceivedItem] = RECTBL;
+  setup.procedures[kSalesReturnItem] = SLSRTNTBL;
   return setup;
 }
 

@@ -1,0 +1,71 @@
+// The records a receipt or a return moves besides its own: the invoice's
+// paid and returned amounts, the document counters of the company setup and
+// a return's items. Each function runs inside the caller's open write
+// transaction (REQUIRES: st.db.in_transaction()), reads what it changes
+// afresh there, and returns 0 or the record manager's error code; on an
+// error the caller rolls the whole save back.
+//
+// They use the station's INV, PRM and SLI buffers as scratch: after a call
+// those hold the records as written (or as last read).
+#pragma once
+
+#include <cstdint>
+
+#include "station/station.h"
+
+namespace inv {
+
+// The customer with code `code` as stored, or a blank record when there is
+// none (the name shown beside a code is then blank). The CST buffer is left
+// as it was.
+CSTRecord LookUpCustomer(Station& st, const Text<6>& code);
+
+// Which counter of the company setup record.
+enum class Counter { kReceipt, kReturn };
+
+// The invoice `invno` into INV (read on INV:NOKEY). 35 when there is none;
+// with a customer given, also 35 when the invoice is another customer's.
+int ReadInvoice(Station& st, int32_t invno, const Text<6>* customer = nullptr);
+
+// INV:AMTPAID of invoice `invno` changed by `units` hundredths. 35 when the
+// invoice is gone (nothing written), 13 when the amount would not fit.
+int AddToAmountPaid(Station& st, int32_t invno, int64_t units);
+
+// INV:AMTRET of invoice `invno` set to `amount`. A missing invoice is no
+// error (a return's invoice may have been deleted): 0, nothing written.
+int SetAmountReturned(Station& st, int32_t invno, const Decimal<9, 2>& amount);
+
+// Reads the setup record (record 1 of PRMMST) into PRM: 35 when there is
+// none yet.
+int ReadSetup(Station& st);
+// The counter's value in the setup record as stored now (0 when there is
+// no setup record).
+int32_t CounterNow(Station& st, Counter c);
+// The counter set to `number`, the number a document was just added
+// under. Without a setup record nothing is written.
+int SetCounter(Station& st, Counter c, int32_t number);
+// The number given back: when the counter equals `number` (the document
+// deleted was the last one issued) it goes down by one.
+int GiveBackCounter(Station& st, Counter c, int32_t number);
+
+// The receipt number the next receipt of a payment takes: the counter + 1,
+// or the first number after it that no receipt has (a receipt typed with a
+// number above the counter's earlier).
+int32_t NextFreeReceiptNumber(Station& st);
+
+// The items of return `srno` copied from the lines of invoice `invno`
+// (quantity, rate and discount as invoiced), in the order of INI:INVNOKEY.
+int CopyInvoiceLines(Station& st, int32_t invno, int32_t srno);
+// Deletes every item of return `srno`.
+int DeleteReturnItems(Station& st, int32_t srno);
+// True when return `srno` has an item.
+bool ReturnHasItems(Station& st, int32_t srno);
+
+// Stores `amount` as SRE:SREAMT of the return with record number `recno`
+// and as INV:AMTRET of its invoice, in one write transaction of its own
+// (REQUIRES: no transaction open). Leaves the stored return in SRE. 0 when
+// both hold the amount now (also when nothing needed writing, or the return
+// is gone), else the error, with nothing written.
+int StoreReturnAmount(Station& st, int64_t recno, const Decimal<9, 2>& amount);
+
+}  // namespace inv

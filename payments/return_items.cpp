@@ -1,0 +1,258 @@
+// The items of a sales return: SLSRTNITMTBL, the eight-row list of the
+// return's items with the totals block under it, and SLSRTNITMFRM, the form
+// for one item. The list keeps the return's net amount SRE:SREAMT, and
+// with it the invoice's INV:AMTRET, up to date after every key.
+#include <memory>
+#include <string>
+
+#include "invoicing/money.h"
+#include "masters/masters.h"
+#include "payments/ledger.h"
+#include "payments/payments.h"
+#include "ui/browse.h"
+#include "ui/form.h"
+#include "ui/memory_list.h"
+
+namespace inv {
+
+namespace {
+
+using ui::Picture;
+
+enum ItemField : int {
+  kFirstField = 1,
+  kCodeField = 2,
+  kQuantityField = 3,
+  kRateField = 4,
+  kDiscountField = 5,
+  kSaveField = 6,
+  kDeleteField = 7,
+};
+
+// The item code shows its first 12 characters.
+constexpr size_t kCodeShown = 12;
+
+void ReturnPrintout(Station& st) { CallPrintout(st, st.printouts.SLSRTNPRT, "Sales return print"); }
+
+FormDef ItemFormDef(Text<kCodeShown>& code, SLIRecord& l) {
+  FormDef d;
+  d.rows = 5;
+  d.cols = 80;
+  d.attr = 0x3F;
+  d.help_id = "SLSRTNIF";
+  d.frame = ui::Frame::kSingle;
+  d.texts = {
+      {2, 4, "Item Code      Item name               Quantity          Rate    Discount"},
+      {4, 76, "%"},
+  };
+  d.input_attr = 0x70;
+  d.status_row = 1;
+  d.status_col = 25;
+  d.fields = {
+      FormField::Empty(3, 2),
+      FormField::Entry(4, 4, ui::Bind(code), Picture::Upper(12), "SLIITMCD"),
+      FormField::Entry(4, 44, ui::Bind(l.QTY), Picture::Number(8, 2), "SLIQTY"),
+      FormField::Entry(4, 58, ui::Bind(l.RATE), Picture::Number(8, 3), "SLIRATE"),
+      FormField::Entry(4, 71, ui::Bind(l.DISC), Picture::Number(5, 2), "INIDISC"),
+      FormField::Empty(3, 78),
+      FormField::KeyWait(3, 78),
+  };
+  d.save_field = kSaveField;
+  d.delete_field = kDeleteField;
+  d.code_field = kCodeField;
+  d.keys = {ui::kF2};
+  return d;
+}
+
+class ReturnItemForm : public UpdateForm {
+ public:
+  explicit ReturnItemForm(Station& st)
+      : UpdateForm(st.console, st.SRETITM, st.RecordAction, st.StatusMessage,
+                   ItemFormDef(code_, st.SLI)),
+        st_(st) {}
+
+  void start() {
+    st_.SLI.SRNO = st_.SRE.SRNO;
+    open();
+    if (action() == kChange) select(kQuantityField);
+  }
+
+  // The item's name beside the code.
+  void show_name() {
+    st_.ITM = ITMRecord();
+    st_.ITM.CDGRP = st_.SLI.ITMCDGRP.str();
+    if (st_.SLI.ITMCDGRP.blank() || !st_.ITMMST.get(ITM_KEY)) st_.ITM = ITMRecord();
+    window().text(4, 17, std::string(st_.ITM.DESC1.raw()));
+  }
+
+ protected:
+  // The code field shows the first 12 characters of the code; a longer
+  // code stays whole unless those characters are retyped.
+  void record_to_screen() override { code_ = std::string(st_.SLI.ITMCDGRP.raw().substr(0, 12)); }
+  void screen_to_record() override {
+    if (code_.raw() != st_.SLI.ITMCDGRP.raw().substr(0, kCodeShown)) st_.SLI.ITMCDGRP = code_.str();
+  }
+
+  Check check(int field, int) override {
+    if (field != kCodeField) return Check::kNext;
+    SLIRecord& l = st_.SLI;
+    st_.ITM = ITMRecord();
+    st_.ITM.CDGRP = l.ITMCDGRP.str();
+    if (!l.ITMCDGRP.blank() && st_.ITMMST.get(ITM_KEY)) return Check::kNext;
+    const int16_t action = st_.RecordAction;
+    st_.RecordAction = kLookup;
+    ITMTBL(st_);
+    const bool chosen = st_.RecordAction == kDone;
+    st_.RecordAction = action;
+    if (chosen) l.ITMCDGRP = st_.ITM.CDGRP.str();
+    show_all();
+    if (!chosen) select(kCodeField);
+    return chosen ? Check::kNext : Check::kStay;
+  }
+
+  void on_key(int key) override {
+    if (key == ui::kF2) ReturnPrintout(st_);
+  }
+
+ private:
+  Station& st_;
+  Text<kCodeShown> code_;
+};
+
+// The list's window on the screen.
+constexpr int kListTop = 9, kListLeft = 1;
+constexpr uint8_t kListColour = 0x1F;
+
+// What the list shows beside its records: the item's name and the line
+// amount per row, the totals block under the rows.
+struct ItemListView {
+  ITMRecord item;
+  Decimal<9, 2> amount;
+  ui::MemoryList list;
+  int64_t return_recno = 0;  // the return in SRETURN
+};
+
+double LineAmountOf(const SLIRecord& l) { return LineAmount(l.QTY, l.RATE, l.DISC); }
+
+void PutInList(Station& st, int row, int col, const std::string& text) {
+  st.console.put(kListTop + row - 1, kListLeft + col - 1, text, kListColour);
+}
+
+// The totals pass: the items of the list re-read and summed, the totals
+// block shown, and the net amount stored in the return and its invoice.
+void TotalsPass(Station& st, ItemListView& view) {
+  double sum = 0;
+  for (size_t pos = 1; pos <= view.list.count(); ++pos) {
+    const ui::ListEntry* e = view.list.at(pos);
+    if (e && st.SRETITM.get_number(e->recno) && st.SLI.SRNO == st.SRE.SRNO)
+      sum += LineAmountOf(st.SLI);
+  }
+  st.SLI = SLIRecord();
+  const double rate = st.TAX.TAXRATE;
+  ReturnFigures f = ReturnTotals(sum, rate);
+  const Picture money = Picture::Number(9, 2);
+  PutInList(st, 13, 70, money.Format(ui::Bind(f.sub_total)));
+  PutInList(st, 14, 53, Picture::Number(7, 4).FormatNumber(rate));
+  PutInList(st, 14, 70, money.Format(ui::Bind(f.tax)));
+  PutInList(st, 15, 70, money.Format(ui::Bind(f.net)));
+  st.SRE.SREAMT = f.net;
+  if (int err = StoreReturnAmount(st, view.return_recno, f.net); err != kOk)
+    ui::StopWindow(st.console, ErrorText(err));
+  st.StatusMessage = "";
+}
+
+// After the item form wrote: the list follows the add, change or delete.
+void ItemWritten(Station& st, ui::MemoryList& list, int16_t request) {
+  const int64_t recno = st.SRETITM.record_number();
+  if (request != kAdd && list.find_record(recno)) list.remove_current();
+  if (request != kDelete && st.SLI.SRNO == st.SRE.SRNO) {
+    int err = list.append({{static_cast<int64_t>(st.SLI.SRNO)}, recno});
+    if (err != kOk) st.StatusMessage = ErrorText(err);
+    list.sort(0);
+  }
+}
+
+void LoadItems(Station& st, ui::MemoryList& list) {
+  list.empty();
+  const int32_t srno = st.SRE.SRNO;
+  st.SLI = SLIRecord();
+  st.SLI.SRNO = srno;
+  st.SRETITM.set_at(SLI_KEY);
+  while (st.SRETITM.next() && st.SLI.SRNO == srno) {
+    int err = list.append({{static_cast<int64_t>(srno)}, st.SRETITM.record_number()});
+    if (err != kOk) {
+      st.StatusMessage = ErrorText(err);
+      st.console.beep();
+    }
+  }
+  list.sort(0);
+  st.SLI = SLIRecord();
+}
+
+ui::BrowseDef ItemTableDef(Station& st, ItemListView& view) {
+  SLIRecord& l = st.SLI;
+  ui::BrowseDef d;
+  d.rows = 16;
+  d.cols = 80;
+  d.top = 9;
+  d.left = 1;
+  d.attr = 0x1F;
+  d.help_id = "SREITMTB";
+  d.frame = ui::Frame::kSingle;
+  d.texts = {
+      {2, 7, "Item Code             Item Name              Qty.    Rate Disc.    Amount"},
+      {13, 44, "S U B   T O T A L       :"},
+      {14, 40, "ADD: T A X @"},
+      {14, 60, "%       :"},
+      {15, 42, "N E T   A M O U N T       :"},
+  };
+  d.page_row = 4;
+  d.page_rows = 8;
+  d.page_col = 2;
+  d.page_width = 78;
+  d.columns = {
+      {2, ui::Bind(l.ITMCDGRP), Picture::Text(20)},
+      {23, ui::Bind(view.item.DESC1), Picture::Text(24)},
+      {47, ui::Bind(l.QTY), Picture::Number(8, 2)},
+      {56, ui::Bind(l.RATE), Picture::Number(8, 3)},
+      {65, ui::Bind(l.DISC), Picture::Number(5, 2)},
+      {71, ui::Bind(view.amount), Picture::Number(9, 2)},
+  };
+  d.key = SLI_KEY;
+  d.list = &view.list;
+  d.load = [&st, &view] { LoadItems(st, view.list); };
+  d.list_written = [&st, &view](int16_t request) { ItemWritten(st, view.list, request); };
+  d.row = [&st, &view] {
+    view.item = ITMRecord();
+    ITMRecord keep = st.ITM;
+    st.ITM = ITMRecord();
+    st.ITM.CDGRP = st.SLI.ITMCDGRP.str();
+    if (!st.SLI.ITMCDGRP.blank() && st.ITMMST.get(ITM_KEY)) view.item = st.ITM;
+    st.ITM = keep;
+    if (!view.amount.set(LineAmountOf(st.SLI))) view.amount.units = 0;
+  };
+  d.each_pass = [&st, &view] { TotalsPass(st, view); };
+  d.keys = {{ui::kF2, [&st] { ReturnPrintout(st); }}};
+  d.form = [&st] { SLSRTNITMFRM(st); };
+  return d;
+}
+
+}  // namespace
+
+std::unique_ptr<UpdateForm> OpenReturnItemForm(Station& st) {
+  auto form = std::make_unique<ReturnItemForm>(st);
+  form->start();
+  return form;
+}
+
+void SLSRTNITMFRM(Station& st) { OpenReturnItemForm(st)->run(); }
+
+void SLSRTNITMTBL(Station& st) {
+  ItemListView view;
+  view.return_recno = st.SRETURN.record_number();
+  ui::BrowseTable table(st.console, st.SRETITM, st.RecordAction, ItemTableDef(st, view));
+  table.run();
+  view.list.empty();
+}
+
+}  // namespace inv

@@ -1,0 +1,234 @@
+// Sales returns: SLSRTNTBL, the list of returns, and SLSRTNFRM, the form
+// for one return header. A new return takes the lines of its invoice as
+// its items when it is saved; every saved add or change opens the return's
+// item list (return_items.cpp).
+#include <memory>
+#include <string>
+
+#include "masters/masters.h"
+#include "payments/ledger.h"
+#include "payments/payments.h"
+#include "ui/browse.h"
+#include "ui/form.h"
+
+namespace inv {
+
+namespace {
+
+using ui::Picture;
+
+// An invoice has at most one return (SRE:INVKEY is unique).
+constexpr std::string_view kInvoiceHasReturn = "INVOICE ALREADY HAS A RETURN";
+
+enum ReturnField : int {
+  kFirstField = 1,
+  kNumberField = 2,
+  kDateField = 3,
+  kInvoiceField = 4,
+  kTaxField = 5,
+  kChequeField = 6,
+  kCustomerField = 7,
+  kRemarksField = 8,
+  kSaveField = 9,
+  kDeleteField = 10,
+};
+
+void ReturnPrintout(Station& st) { CallPrintout(st, st.printouts.SLSRTNPRT, "Sales return print"); }
+
+FormDef ReturnFormDef(Station& st) {
+  SRERecord& s = st.SRE;
+  FormDef d;
+  d.rows = 8;
+  d.cols = 68;
+  d.top = 1;
+  d.left = 6;
+  d.attr = 0x3F;
+  d.help_id = "SLSRTNFR";
+  d.frame = ui::Frame::kSingle;
+  d.texts = {
+      {2, 2, "Sales Return No:"}, {2, 52, "Date :"},          {3, 2, "Inv. No.       :"},
+      {3, 29, "Tax Code   :"},    {4, 2, "Cheque Number  :"}, {5, 2, "Customer Code  :"},
+      {6, 2, "Customer Name  :"}, {7, 2, "Remarks        :"},
+  };
+  d.input_attr = 0x70;
+  d.status_row = 1;
+  d.status_col = 21;
+  d.fields = {
+      FormField::Empty(1, 2),
+      FormField::Entry(2, 19, ui::Bind(s.SRNO), Picture::Number(6, 0), "SRESRNO"),
+      FormField::Entry(2, 59, ui::Bind(s.DT), Picture::DatePic(), "SREDT"),
+      FormField::Entry(3, 19, ui::Bind(s.INVNO), Picture::Number(6, 0), "SREINVNO"),
+      FormField::Entry(3, 44, ui::Bind(s.TAXCD), Picture::Upper(2), "SRETAXCD"),
+      FormField::Entry(4, 18, ui::Bind(s.CHQNO), Picture::Text(6), "SRECHKNO"),
+      FormField::Entry(5, 18, ui::Bind(s.CSTCD), Picture::Upper(6), "SRECSTCD"),
+      FormField::Entry(7, 18, ui::Bind(s.REMARK), Picture::Text(50), "SREREMAR"),
+      FormField::Empty(1, 66),
+      FormField::KeyWait(1, 66),
+  };
+  d.save_field = kSaveField;
+  d.delete_field = kDeleteField;
+  d.code_field = kNumberField;
+  d.keys = {ui::kF2};
+  return d;
+}
+
+class ReturnForm : public UpdateForm {
+ public:
+  explicit ReturnForm(Station& st)
+      : UpdateForm(st.console, st.SRETURN, st.RecordAction, st.StatusMessage, ReturnFormDef(st)),
+        st_(st) {}
+
+  void start() {
+    SRERecord& s = st_.SRE;
+    adding_ = action() == kAdd;
+    at_open_ = s;
+    if (adding_) s.DT = st_.console.today();
+    open();
+    if (adding_) {
+      s.SRNO = CounterNow(st_, Counter::kReturn) + 1;
+      show_all();
+    }
+  }
+
+  // The look-ups shown beside the codes: the tax code's county and the
+  // customer's name (blank when not on file).
+  void show_names() {
+    st_.TAX = TAXRecord();
+    st_.TAX.CD = st_.SRE.TAXCD.str();
+    if (st_.SRE.TAXCD.blank() || !st_.TAXMST.get(TAX_KEY)) st_.TAX = TAXRecord();
+    window().text(3, 47, std::string(st_.TAX.COUNTYNM.raw()));
+    st_.CST = CSTRecord();
+    st_.CST.CD = st_.SRE.CSTCD.str();
+    if (st_.SRE.CSTCD.blank() || !st_.CSTMST.get(CST_KEY)) st_.CST = CSTRecord();
+    window().text(6, 18, std::string(st_.CST.NAME.raw()));
+  }
+
+ protected:
+  Check check(int field, int) override {
+    SRERecord& s = st_.SRE;
+    switch (field) {
+      case kNumberField:
+        return code_check(kNumberField, s.SRNO == 0, SRE_KEY);
+      case kInvoiceField:
+        return check_invoice();
+      case kTaxField:
+        return check_tax();
+      case kCustomerField:
+        return check_customer();
+      default:
+        return Check::kNext;
+    }
+  }
+
+  void on_key(int key) override {
+    if (key == ui::kF2) {
+      take_screen();
+      ReturnPrintout(st_);
+    }
+  }
+
+ private:
+  // The invoice must be on file and have no other return; its customer and
+  // tax code become the return's.
+  Check check_invoice() {
+    SRERecord& s = st_.SRE;
+    if (ReadInvoice(st_, s.INVNO) != kOk) {
+      beep();
+      select(kInvoiceField);
+      return Check::kNewPass;
+    }
+    if (key_taken(SRE_INVKEY)) {
+      message(kInvoiceHasReturn);
+      beep();
+      select(kInvoiceField);
+      return Check::kNewPass;
+    }
+    s.CSTCD = st_.INV.CSTCD.str();
+    s.TAXCD = st_.INV.TAXCD.str();
+    show_all();
+    return Check::kNext;
+  }
+
+  Check check_tax() {
+    SRERecord& s = st_.SRE;
+    st_.TAX = TAXRecord();
+    st_.TAX.CD = s.TAXCD.str();
+    if (!s.TAXCD.blank() && st_.TAXMST.get(TAX_KEY)) return Check::kNext;
+    const int16_t action = st_.RecordAction;
+    st_.RecordAction = kLookup;
+    TAXTBL(st_);
+    const bool chosen = st_.RecordAction == kDone;
+    st_.RecordAction = action;
+    if (chosen) s.TAXCD = st_.TAX.CD.str();
+    show_all();
+    if (!chosen) select(kTaxField);
+    return chosen ? Check::kNext : Check::kStay;
+  }
+
+  Check check_customer() {
+    SRERecord& s = st_.SRE;
+    st_.CST = CSTRecord();
+    st_.CST.CD = s.CSTCD.str();
+    if (!s.CSTCD.blank() && st_.CSTMST.get(CST_KEY)) return Check::kNext;
+    const int16_t action = st_.RecordAction;
+    st_.RecordAction = kLookup;
+    CSTTBL(st_);
+    const bool chosen = st_.RecordAction == kDone;
+    st_.RecordAction = action;
+    if (chosen) s.CSTCD = st_.CST.CD.str();
+    show_all();
+    if (!chosen) select(kCustomerField);
+    return chosen ? Check::kNext : Check::kStay;
+  }
+
+  Station& st_;
+  bool adding_ = false;
+  SRERecord at_open_;
+};
+
+ui::BrowseDef ReturnTableDef(Station& st, CSTRecord& name) {
+  SRERecord& s = st.SRE;
+  ui::BrowseDef d;
+  d.rows = 22;
+  d.cols = 51;
+  d.attr = 0x1F;
+  d.help_id = "SRETTBL";
+  d.frame = ui::Frame::kSingle;
+  d.texts = {
+      {1, 14, "S A L E S   R E T U R N S"},
+      {2, 3, "S R No    Date    Customer Name"},
+      {21, 2, "Ins-Add     Ent-Edit      F2-Print     Del-Delete"},
+  };
+  d.page_row = 4;
+  d.page_rows = 16;
+  d.page_col = 2;
+  d.page_width = 49;
+  d.columns = {
+      {3, ui::Bind(s.SRNO), Picture::Number(6, 0)},
+      {11, ui::Bind(s.DT), Picture::DatePic()},
+      {20, ui::Bind(name.NAME), Picture::Text(30)},
+  };
+  d.key = SRE_KEY;
+  d.row = [&st, &name] { name = LookUpCustomer(st, st.SRE.CSTCD); };
+  d.keys = {{ui::kF2, [&st] { ReturnPrintout(st); }}};
+  d.form = [&st] { SLSRTNFRM(st); };
+  return d;
+}
+
+}  // namespace
+
+std::unique_ptr<UpdateForm> OpenReturnForm(Station& st) {
+  auto form = std::make_unique<ReturnForm>(st);
+  form->start();
+  return form;
+}
+
+void SLSRTNFRM(Station& st) { OpenReturnForm(st)->run(); }
+
+void SLSRTNTBL(Station& st) {
+  CSTRecord name;
+  ui::BrowseTable table(st.console, st.SRETURN, st.RecordAction, ReturnTableDef(st, name));
+  table.run();
+}
+
+}  // namespace inv
