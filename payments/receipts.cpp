@@ -50,14 +50,6 @@ int64_t Balance(const INVRecord& inv) {
   return inv.INVAMT.units - inv.AMTPAID.units - inv.AMTRET.units - inv.DEPOSIT.units;
 }
 
-// Looks up the customer of REC:CSTCD for the name shown beside the code.
-[[maybe_unused]] void ShowCustomerName(Station& st, ui::Window& w, int row, int col) {
-  st.CST = CSTRecord();
-  st.CST.CD = st.REC.CSTCD.str();
-  if (st.REC.CSTCD.blank() || !st.CSTMST.get(CST_KEY)) st.CST = CSTRecord();
-  w.text(row, col, std::string(st.CST.NAME.raw()));
-}
-
 // The unpaid-invoice picker for REC:CSTCD: true with the chosen invoice in
 // INV, false when nothing was chosen. RecordAction is as before the call.
 bool PickInvoice(Station& st) {
@@ -73,6 +65,25 @@ bool PickInvoice(Station& st) {
 // customer.
 bool InvoiceFits(Station& st, const RECRecord& r) {
   return ReadInvoice(st, r.INVNO, &r.CSTCD) == kOk;
+}
+
+// The records a receipt moves besides its own, inside the save's
+// transaction: `paid` hundredths onto its invoice, which must be on file
+// and the receipt's customer's, and the receipt counter to its number.
+SaveStep PostAddition(Station& st, const RECRecord& r) {
+  if (!InvoiceFits(st, r)) return SaveStep::Refuse(ErrorText(kRecordNotFound), 0);
+  if (int err = AddToAmountPaid(st, r.INVNO, r.AMTRECD.units); err != kOk)
+    return SaveStep::Stop(err);
+  if (int err = SetCounter(st, Counter::kReceipt, r.RECDNO); err != kOk) return SaveStep::Stop(err);
+  return SaveStep::Go();
+}
+
+// Takes `units` off the paid amount of invoice `invno`; an invoice deleted
+// meanwhile has nothing to take off.
+SaveStep TakeOff(Station& st, int32_t invno, int64_t units) {
+  int err = AddToAmountPaid(st, invno, -units);
+  if (err != kOk && err != kRecordNotFound) return SaveStep::Stop(err);
+  return SaveStep::Go();
 }
 
 FormDef ContinuationDef(RECRecord& r) {
@@ -93,24 +104,34 @@ FormDef ContinuationDef(RECRecord& r) {
   d.save_field = kMoreSaveField;
   d.delete_field = kMoreDeleteField;
   d.code_field = kMoreInvoiceField;
+  d.ctrl_enter_runs_later_checks = false;
+  d.esc_on_first_field_leaves = false;
   return d;
 }
 
 // One further receipt of a spread payment: the invoice and the part of the
 // payment applied to it; the rest comes from the payment's first receipt.
+// It takes the next free receipt number when it is written.
 class ContinuationForm : public UpdateForm {
  public:
   ContinuationForm(Station& st, const RECRecord& header, int64_t rest)
-      : UpdateForm(st.console, st.RECD, st.RecordAction, st.StatusMessage, ContinuationDef(st.REC)),
+      : UpdateForm(st.console, st.RECD, st.RecordAction, st.StatusMessage,
+                   ContinuationDef(st.REC)),
         st_(st),
         header_(header),
         rest_(rest) {}
 
+  // The part of the payment the written receipt applied (0 until then).
   int64_t applied() const { return applied_; }
 
  protected:
   Check check(int field, int) override {
     RECRecord& r = st_.REC;
+    if (field == kMoreFirstField) {
+      r.INVNO = 0;
+      show_all();
+      return Check::kNext;
+    }
     if (field == kMoreInvoiceField) {
       if (!InvoiceFits(st_, r)) {
         if (!PickInvoice(st_)) {
@@ -124,13 +145,10 @@ class ContinuationForm : public UpdateForm {
       show_all();
       return Check::kNext;
     }
-    if (field == kMorePaidField) {
-      if (r.AMTRECD.units > rest_ + 1) {
-        for (int i = 0; i < 3; ++i) beep();
-        select(kMorePaidField);
-        return Check::kNewPass;
-      }
-      return Check::kNext;
+    if (field == kMorePaidField && r.AMTRECD.units > rest_ + 1) {
+      for (int i = 0; i < 3; ++i) beep();
+      select(kMorePaidField);
+      return Check::kNewPass;
     }
     return Check::kNext;
   }
@@ -145,6 +163,15 @@ class ContinuationForm : public UpdateForm {
     r.RECDNO = NextFreeReceiptNumber(st_);
   }
 
+  SaveStep within_save() override { return PostAddition(st_, st_.REC); }
+
+  void save_ended(bool written) override {
+    if (written)
+      applied_ = st_.REC.AMTRECD.units;
+    else
+      (void)ReadSetup(st_);
+  }
+
  private:
   Station& st_;
   RECRecord header_;
@@ -152,7 +179,12 @@ class ContinuationForm : public UpdateForm {
   int64_t applied_ = 0;
 };
 
-FormDef ReceiptFormDef(Station& st) {
+// What the receipt form shows beside its fields: the customer's name.
+struct ReceiptView {
+  CSTRecord customer;
+};
+
+FormDef ReceiptFormDef(Station& st, ReceiptView& view) {
   RECRecord& r = st.REC;
   FormDef d;
   d.rows = 11;
@@ -192,16 +224,18 @@ FormDef ReceiptFormDef(Station& st) {
       FormField::Empty(9, 56),
       FormField::KeyWait(9, 56),
   };
+  d.shows = {{7, 28, ui::Bind(view.customer.NAME), Picture::Text(30)}};
   d.save_field = kSaveField;
   d.delete_field = kDeleteField;
   d.code_field = kNumberField;
   return d;
 }
 
-class ReceiptForm : public UpdateForm {
+class ReceiptForm : private ReceiptView, public UpdateForm {
  public:
   explicit ReceiptForm(Station& st)
-      : UpdateForm(st.console, st.RECD, st.RecordAction, st.StatusMessage, ReceiptFormDef(st)),
+      : UpdateForm(st.console, st.RECD, st.RecordAction, st.StatusMessage,
+                   ReceiptFormDef(st, *this)),
         st_(st) {}
 
   // Opening: the amount and record at open, today's date and the next
@@ -209,7 +243,6 @@ class ReceiptForm : public UpdateForm {
   void start() {
     RECRecord& r = st_.REC;
     adding_ = action() == kAdd;
-    at_open_ = r;
     if (adding_) r.DT = st_.console.today();
     open();
     if (adding_) {
@@ -241,7 +274,79 @@ class ReceiptForm : public UpdateForm {
     }
   }
 
+  void start_pass() override { customer = LookUpCustomer(st_, st_.REC.CSTCD); }
+
+  // The invoices' paid amounts and the counter, in the save's transaction.
+  // A change takes the stored receipt's amount off the invoice it named and
+  // puts the new amount on the invoice it names now (the same one, or
+  // another of the customer's); a delete takes the amount off and gives the
+  // number back when it was the last one issued.
+  SaveStep within_save() override {
+    const RECRecord r = st_.REC;  // as written; for a delete, as it was stored
+    switch (action()) {
+      case kAdd:
+        return PostAddition(st_, r);
+      case kChange: {
+        const RECRecord before = stored_copy();
+        if (!InvoiceFits(st_, r)) return SaveStep::Refuse(ErrorText(kRecordNotFound), kInvoiceField);
+        if (SaveStep s = TakeOff(st_, before.INVNO, before.AMTRECD.units); s.kind != SaveStep::kGo)
+          return s;
+        int err = AddToAmountPaid(st_, r.INVNO, r.AMTRECD.units);
+        return err == kOk ? SaveStep::Go() : SaveStep::Stop(err);
+      }
+      case kDelete: {
+        if (SaveStep s = TakeOff(st_, r.INVNO, r.AMTRECD.units); s.kind != SaveStep::kGo) return s;
+        int err = GiveBackCounter(st_, Counter::kReceipt, r.RECDNO);
+        return err == kOk ? SaveStep::Go() : SaveStep::Stop(err);
+      }
+      default:
+        return SaveStep::Go();
+    }
+  }
+
+  void save_ended(bool written) override {
+    if (!written) (void)ReadSetup(st_);  // the setup as stored, not as the rolled-back save left it
+  }
+
+  // A new receipt's first write is followed by the rest of its payment.
+  bool save() override {
+    const bool added = action() == kAdd;
+    if (write(true) != SaveResult::kWritten) return false;
+    if (added && adding_) spread();
+    st_.RecordAction = kDone;
+    return true;
+  }
+
  private:
+  // The receipt as the form showed it when it opened (or as another
+  // station had stored it when the save last found it changed).
+  RECRecord stored_copy() {
+    const RECRecord now = st_.REC;
+    restore_copy();
+    const RECRecord before = st_.REC;
+    st_.REC = now;
+    return before;
+  }
+
+  // The continuation window, again and again while the parts applied
+  // differ from the payment; Ctrl-Esc in it ends the payment.
+  void spread() {
+    const RECRecord header = st_.REC;
+    while (applied_total_ != payment_total_) {
+      st_.REC = header;
+      st_.REC.RECDNO = CounterNow(st_, Counter::kReceipt) + 1;
+      st_.REC.INVNO = 0;
+      st_.REC.AMTRECD.units = 0;
+      st_.RecordAction = kAdd;
+      ContinuationForm more(st_, header, payment_total_ - applied_total_);
+      more.open();
+      more.run();
+      if (!more.written()) return;
+      applied_total_ += more.applied();
+    }
+  }
+
+
   Check check_mode() {
     const std::string mode = st_.REC.CHK_CASH.str();
     if (mode == "C") {
@@ -284,8 +389,11 @@ class ReceiptForm : public UpdateForm {
   // and the payment.
   Check check_invoice() {
     RECRecord& r = st_.REC;
-    if (!adding_ && r.INVNO == at_open_.INVNO && r.CSTCD == at_open_.CSTCD && InvoiceFits(st_, r))
-      return Check::kNext;
+    if (!adding_) {
+      const RECRecord before = stored_copy();
+      if (r.INVNO == before.INVNO && r.CSTCD == before.CSTCD && InvoiceFits(st_, r))
+        return Check::kNext;
+    }
     if (!InvoiceFits(st_, r)) {
       if (!PickInvoice(st_)) {
         select(kInvoiceField);
@@ -314,7 +422,10 @@ class ReceiptForm : public UpdateForm {
     if (ReadInvoice(st_, r.INVNO) != kOk) return Check::kNext;  // the save refuses it
     const INVRecord& inv = st_.INV;
     int64_t paid = inv.AMTPAID.units;
-    if (!adding_ && r.INVNO == at_open_.INVNO) paid -= at_open_.AMTRECD.units;
+    if (!adding_) {
+      const RECRecord before = stored_copy();
+      if (r.INVNO == before.INVNO) paid -= before.AMTRECD.units;
+    }
     if (inv.INVAMT.units < paid + r.AMTRECD.units + inv.DEPOSIT.units) {
       message(kBalanceTooHigh);
       beep();
@@ -327,7 +438,6 @@ class ReceiptForm : public UpdateForm {
 
   Station& st_;
   bool adding_ = false;
-  RECRecord at_open_;
   int64_t payment_total_ = 0;
   int64_t applied_total_ = 0;
 };

@@ -149,13 +149,16 @@ bool UpdateForm::pass() {
 
 Check UpdateForm::run_field(int field, int key) {
   if (field == 1) {
-    if (key == ui::kEsc) {
+    if (key == ui::kEsc && def_.esc_on_first_field_leaves) {
       on_abandon();
       end(false);
       return Check::kNewPass;
     }
-    if (action_ == kDelete && def_.delete_field) select(def_.delete_field);
-    return Check::kNext;
+    if (action_ == kDelete && def_.delete_field) {
+      select(def_.delete_field);
+      return Check::kNext;
+    }
+    return check(1, key);
   }
   if (field == def_.save_field) {
     if (key == ui::kEsc) {  // backed into it: nothing to save from there
@@ -345,6 +348,7 @@ UpdateForm::SaveResult UpdateForm::write(bool finish) {
     before_write();
   }
   bool ok = true;
+  bool gone = false;
   switch (action_) {
     case kAdd:
       ok = def_.fixed_recno ? file_.add_as(def_.fixed_recno) : file_.add();
@@ -354,13 +358,16 @@ UpdateForm::SaveResult UpdateForm::write(bool finish) {
       break;
     case kDelete:
       ok = file_.get_number(saved_recno_) && file_.remove();
-      if (!ok && db.last_error() == kRecordNotFound) ok = true;  // gone already
+      if (!ok && db.last_error() == kRecordNotFound) ok = gone = true;
       break;
     default:
       break;
   }
+  if (!ok && db.last_error() == kDuplicateKey) return refused(duplicate_key());
   if (!ok) return failed_code(db.last_error());
-  if (SaveStep in = within_save(); in.kind != SaveStep::kGo) return refused(in);
+  if (!gone) {
+    if (SaveStep in = within_save(); in.kind != SaveStep::kGo) return refused(in);
+  }
   if (!tx->commit()) return failed_code(db.last_error());
   tx.reset();
   save_ended(true);

@@ -123,7 +123,14 @@ struct FormDef {
   // current field and runs its check only, as Enter does (the receipt
   // continuation window).
   bool ctrl_enter_runs_later_checks = true;
+  // true: Esc backing into field 1 leaves the form. false: only Ctrl-Esc
+  // leaves; field 1 then completes like any other field (its check runs
+  // and the cursor goes on to field 2), as in the receipt continuation
+  // window.
+  bool esc_on_first_field_leaves = true;
 };
+
+inline constexpr std::string_view kCreatesDuplicateKeyText = "CREATES DUPLICATE KEY";
 
 // What a step of the save tells it (before_transaction(), within_save()).
 struct SaveStep {
@@ -264,7 +271,17 @@ class UpdateForm {
   // change or delete (RecordAction tells which; the record's number is
   // file().record_number()): write the other records of the save. Any
   // failed write here fails the save even when Go is returned.
+  // A delete that finds its record gone already (another station deleted
+  // it) writes nothing more: within_save() is not called.
   virtual SaveStep within_save() { return SaveStep::Go(); }
+  // The record's own add or write back would give a key without
+  // duplicates a value another record has (error 40; another station took
+  // the number meanwhile): the save is rolled back and refused as this
+  // says. Default: "CREATES DUPLICATE KEY" with the cursor on the code
+  // field.
+  virtual SaveStep duplicate_key() {
+    return SaveStep::Refuse(std::string(kCreatesDuplicateKeyText));
+  }
   // The save is over, outside the transaction: written (committed) or
   // not (rolled back). Release the holds of other records here.
   virtual void save_ended(bool /*written*/) {}
@@ -321,7 +338,7 @@ class UpdateForm {
 inline constexpr std::string_view kRecordWillBeAdded = "Record will be Added";
 inline constexpr std::string_view kRecordWillBeChanged = "Record will be Changed";
 inline constexpr std::string_view kPressEnterToDelete = "Press Enter to Delete";
-inline constexpr std::string_view kCreatesDuplicateKey = "CREATES DUPLICATE KEY";
+inline constexpr std::string_view kCreatesDuplicateKey = kCreatesDuplicateKeyText;
 inline constexpr std::string_view kChangedByAnotherStation = "CHANGED BY ANOTHER STATION";
 
 }  // namespace inv
