@@ -115,8 +115,7 @@ FormDef ContinuationDef(RECRecord& r) {
 class ContinuationForm : public UpdateForm {
  public:
   ContinuationForm(Station& st, const RECRecord& header, int64_t rest)
-      : UpdateForm(st.console, st.RECD, st.RecordAction, st.StatusMessage,
-                   ContinuationDef(st.REC)),
+      : UpdateForm(st.console, st.RECD, st.RecordAction, st.StatusMessage, ContinuationDef(st.REC)),
         st_(st),
         header_(header),
         rest_(rest) {}
@@ -288,7 +287,8 @@ class ReceiptForm : private ReceiptView, public UpdateForm {
         return PostAddition(st_, r);
       case kChange: {
         const RECRecord before = stored_copy();
-        if (!InvoiceFits(st_, r)) return SaveStep::Refuse(ErrorText(kRecordNotFound), kInvoiceField);
+        if (!InvoiceFits(st_, r))
+          return SaveStep::Refuse(ErrorText(kRecordNotFound), kInvoiceField);
         if (SaveStep s = TakeOff(st_, before.INVNO, before.AMTRECD.units); s.kind != SaveStep::kGo)
           return s;
         int err = AddToAmountPaid(st_, r.INVNO, r.AMTRECD.units);
@@ -302,6 +302,12 @@ class ReceiptForm : private ReceiptView, public UpdateForm {
       default:
         return SaveStep::Go();
     }
+  }
+
+  // Another station added a receipt with this number since it was
+  // checked: back to the number.
+  SaveStep duplicate_key() override {
+    return SaveStep::Refuse(std::string(kCreatesDuplicateKey), kNumberField);
   }
 
   void save_ended(bool written) override {
@@ -345,7 +351,6 @@ class ReceiptForm : private ReceiptView, public UpdateForm {
       applied_total_ += more.applied();
     }
   }
-
 
   Check check_mode() {
     const std::string mode = st_.REC.CHK_CASH.str();

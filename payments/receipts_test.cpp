@@ -86,20 +86,20 @@ TEST_F(ReceiptTest, TheFormShowsItsFieldsTheCustomerNameAndTheStatus) {
   auto form = OpenReceiptForm(a.st);
   EXPECT_FALSE(a.Run(*form, "{Enter}"));
   EXPECT_EQ(a.Row(2), StatusRow("Record will be Changed"));
-  EXPECT_EQ(a.Row(3), FormRow({{4, "Receipt No   :"},
-                               {19, "   100"},
-                               {33, "Amount  :"},
-                               {44, "100.00"}}));
-  EXPECT_EQ(a.Row(5), FormRow({{4, "Payment Mode :"}, {19, "K"}, {23, "C - Cash  K - checK  G - charGe"}}));
-  EXPECT_EQ(a.Row(7), FormRow({{4, "Cust Code    : ["}, {20, "ACME"}, {26, "]"}, {28, "Acme Tools"}}));
-  EXPECT_EQ(a.Row(8), FormRow({{4, "Invoice No.  :"},
-                               {19, "    10"},
-                               {30, "Amount Paid :"},
-                               {44, "     60.00"}}));
+  EXPECT_EQ(a.Row(3),
+            FormRow({{4, "Receipt No   :"}, {19, "   100"}, {33, "Amount  :"}, {44, "100.00"}}));
+  EXPECT_EQ(a.Row(5),
+            FormRow({{4, "Payment Mode :"}, {19, "K"}, {23, "C - Cash  K - checK  G - charGe"}}));
+  EXPECT_EQ(a.Row(7),
+            FormRow({{4, "Cust Code    : ["}, {20, "ACME"}, {26, "]"}, {28, "Acme Tools"}}));
+  EXPECT_EQ(
+      a.Row(8),
+      FormRow({{4, "Invoice No.  :"}, {19, "    10"}, {30, "Amount Paid :"}, {44, "     60.00"}}));
   EXPECT_EQ(a.Row(10), FormRow({{10, "[Esc] - Exit"}, {36, "[Enter] - Accept"}}));
   // The name follows the code on the next pass.
   EXPECT_FALSE(a.Run(*form, "{Enter}{Enter}{Enter}{Enter}BETA{Enter}"));
-  EXPECT_EQ(a.Row(7), FormRow({{4, "Cust Code    : ["}, {20, "BETA"}, {26, "]"}, {28, "Beta Books"}}));
+  EXPECT_EQ(a.Row(7),
+            FormRow({{4, "Cust Code    : ["}, {20, "BETA"}, {26, "]"}, {28, "Beta Books"}}));
 }
 
 TEST_F(ReceiptTest, PaymentSpreadOverTwoInvoicesWritesTwoReceiptsWithConsecutiveNumbers) {
@@ -109,10 +109,8 @@ TEST_F(ReceiptTest, PaymentSpreadOverTwoInvoicesWritesTwoReceiptsWithConsecutive
                   "{Enter}100{Enter}{Enter}K{Enter}C123{Enter}ACME{Enter}10{Enter}"
                   "{dump}{Enter}{Enter}11{Enter}{dump}{Enter}"));
   // (The field being edited shows its value from the left.)
-  EXPECT_EQ(a.Dumped(0, 8), FormRow({{4, "Invoice No.  :"},
-                                     {19, "    10"},
-                                     {30, "Amount Paid :"},
-                                     {44, "60.00"}}));
+  EXPECT_EQ(a.Dumped(0, 8),
+            FormRow({{4, "Invoice No.  :"}, {19, "    10"}, {30, "Amount Paid :"}, {44, "60.00"}}));
   EXPECT_EQ(a.Dumped(1, kMoreRow), MoreRow("    11", "40.00"));
   EXPECT_EQ(a.st.RecordAction, kDone);
 
@@ -192,10 +190,8 @@ TEST_F(ReceiptTest, AnInvoiceNotOnFileOrOfAnotherCustomerOpensThePicker) {
   EXPECT_TRUE(Add(a,
                   "{Enter}500{Enter}{Enter}C{Enter}ACME{Enter}20{Enter}{Down}{Enter}{dump}"
                   "{Enter}{Ctrl-Esc}"));
-  EXPECT_EQ(a.Dumped(0, 8), FormRow({{4, "Invoice No.  :"},
-                                     {19, "    11"},
-                                     {30, "Amount Paid :"},
-                                     {44, "80.00"}}));
+  EXPECT_EQ(a.Dumped(0, 8),
+            FormRow({{4, "Invoice No.  :"}, {19, "    11"}, {30, "Amount Paid :"}, {44, "80.00"}}));
   ASSERT_EQ(f.Receipts().size(), 1u);
   EXPECT_EQ(f.Receipts()[0].INVNO, 11);
   f.ExpectInvariants();
@@ -228,10 +224,8 @@ TEST_F(ReceiptTest, PaidInFullWarnsTwiceAndTooMuchIsRefused) {
   EXPECT_FALSE(a.Run(*form,
                      "{Enter}100{Enter}{Enter}C{Enter}ACME{Enter}31{Enter}{dump}70.01{Enter}"
                      "{dump}"));
-  EXPECT_EQ(a.Dumped(1, 8), FormRow({{4, "Invoice No.  :"},
-                                     {19, "    31"},
-                                     {30, "Amount Paid :"},
-                                     {44, "40.00"}}));
+  EXPECT_EQ(a.Dumped(1, 8),
+            FormRow({{4, "Invoice No.  :"}, {19, "    31"}, {30, "Amount Paid :"}, {44, "40.00"}}));
   EXPECT_EQ(a.Dumped(2, 2), StatusRow("Bal Entered > Amt Pending"));
   EXPECT_EQ(a.Beeps() - beeps, 1);
   EXPECT_EQ(a.console.cursor_row(), 8);
@@ -338,7 +332,9 @@ TEST_F(ReceiptTest, TheListShowsNumberDateCustomerAndTheAppliedAmount) {
                                  {31, "Customer Name"},
                                  {63, "Amount"},
                                  {70, kBar}}));
-  EXPECT_EQ(a.Row(7), ScreenRow({{10, kBar}, {12, "   100"}, {31, "Acme Tools"}, {62, "   60.00"}, {70, kBar}}));
+  EXPECT_EQ(
+      a.Row(7),
+      ScreenRow({{10, kBar}, {12, "   100"}, {31, "Acme Tools"}, {62, "   60.00"}, {70, kBar}}));
   EXPECT_EQ(a.Row(9), ScreenRow({{10, kBar}, {12, "   102"}, {70, kBar}}));
   EXPECT_EQ(a.Row(23), ScreenRow({{10, kBar},
                                   {13, "<Ins>-Add Receipt  <Enter>-Edit  <Del>-Delete  <Esc>-Exit"},

@@ -235,9 +235,9 @@ TEST(ProgramTest, EveryItemRunsItsProcedureOrSaysItIsNotAvailable) {
   const Case cases[] = {
       {"Invoice", "", false},
       {"Price List", "{Right}", false},
-      {"Sales Return", "{Down}", false},
+      {"Sales Return", "{Down}", true},
       {"Mailing List", "{Right}{Down}", false},
-      {"Amount Received", "{Down}{Down}", false},
+      {"Amount Received", "{Down}{Down}", true},
       {"Invoice List", "{Right}{Down}{Down}", false},
       {"Company Setup", "{Down}{Down}{Down}{Right}{Up}{Up}{Up}", true},
       {"Tax Rates", "{Down}{Down}{Down}{Right}{Up}{Up}", true},

@@ -158,7 +158,7 @@ Check UpdateForm::run_field(int field, int key) {
       select(def_.delete_field);
       return Check::kNext;
     }
-    return check(1, key);
+    return def_.esc_on_first_field_leaves ? Check::kNext : check(1, key);
   }
   if (field == def_.save_field) {
     if (key == ui::kEsc) {  // backed into it: nothing to save from there

@@ -130,8 +130,6 @@ struct FormDef {
   bool esc_on_first_field_leaves = true;
 };
 
-inline constexpr std::string_view kCreatesDuplicateKeyText = "CREATES DUPLICATE KEY";
-
 // What a step of the save tells it (before_transaction(), within_save()).
 struct SaveStep {
   enum Kind {
@@ -276,12 +274,11 @@ class UpdateForm {
   virtual SaveStep within_save() { return SaveStep::Go(); }
   // The record's own add or write back would give a key without
   // duplicates a value another record has (error 40; another station took
-  // the number meanwhile): the save is rolled back and refused as this
-  // says. Default: "CREATES DUPLICATE KEY" with the cursor on the code
-  // field.
-  virtual SaveStep duplicate_key() {
-    return SaveStep::Refuse(std::string(kCreatesDuplicateKeyText));
-  }
+  // the number meanwhile): the save is rolled back and refused or stopped
+  // as this says. Default: the stop window with the error's text; a form
+  // that issues numbers refuses with "CREATES DUPLICATE KEY" on its number
+  // field instead.
+  virtual SaveStep duplicate_key() { return SaveStep::Stop(kDuplicateKey); }
   // The save is over, outside the transaction: written (committed) or
   // not (rolled back). Release the holds of other records here.
   virtual void save_ended(bool /*written*/) {}
@@ -338,7 +335,7 @@ class UpdateForm {
 inline constexpr std::string_view kRecordWillBeAdded = "Record will be Added";
 inline constexpr std::string_view kRecordWillBeChanged = "Record will be Changed";
 inline constexpr std::string_view kPressEnterToDelete = "Press Enter to Delete";
-inline constexpr std::string_view kCreatesDuplicateKey = kCreatesDuplicateKeyText;
+inline constexpr std::string_view kCreatesDuplicateKey = "CREATES DUPLICATE KEY";
 inline constexpr std::string_view kChangedByAnotherStation = "CHANGED BY ANOTHER STATION";
 
 }  // namespace inv
