@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "invoicing/money.h"
+
 namespace inv {
 
 namespace {
@@ -144,6 +146,24 @@ bool ReturnHasItems(Station& st, int32_t srno) {
   bool found = st.SRETITM.get(SLI_KEY);
   st.SLI = keep;
   return found;
+}
+
+double ReturnItemsSum(Station& st, int32_t srno) {
+  double sum = 0;
+  st.SLI = SLIRecord();
+  st.SLI.SRNO = srno;
+  st.SRETITM.set_at(SLI_KEY);
+  while (st.SRETITM.next() && st.SLI.SRNO == srno)
+    sum += LineAmount(st.SLI.QTY, st.SLI.RATE, st.SLI.DISC);
+  st.SLI = SLIRecord();
+  return sum;
+}
+
+double TaxRateOf(Station& st, const Text<2>& code) {
+  st.TAX = TAXRecord();
+  st.TAX.CD = code.str();
+  if (code.blank() || !st.TAXMST.get(TAX_KEY)) st.TAX = TAXRecord();
+  return st.TAX.TAXRATE;
 }
 
 int StoreReturnAmount(Station& st, int64_t recno, const Decimal<9, 2>& amount) {

@@ -61,6 +61,13 @@ int DeleteReturnItems(Station& st, int32_t srno);
 // True when return `srno` has an item.
 bool ReturnHasItems(Station& st, int32_t srno);
 
+// The sum of the line amounts of return `srno`'s items, unrounded (read
+// along SLI:KEY).
+double ReturnItemsSum(Station& st, int32_t srno);
+// TAX:TAXRATE of tax code `code`, 0 when the code is not on file. Leaves
+// the tax code in TAX (blank when not on file).
+double TaxRateOf(Station& st, const Text<2>& code);
+
 // Stores `amount` as SRE:SREAMT of the return with record number `recno`
 // and as INV:AMTRET of its invoice, in one write transaction of its own
 // (REQUIRES: no transaction open). Leaves the stored return in SRE. 0 when

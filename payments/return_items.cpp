@@ -34,7 +34,25 @@ constexpr size_t kCodeShown = 12;
 
 void ReturnPrintout(Station& st) { CallPrintout(st, st.printouts.SLSRTNPRT, "Sales return print"); }
 
-FormDef ItemFormDef(Text<kCodeShown>& code, SLIRecord& l) {
+// What the item form shows and edits beside the record: the code as
+// shown, the item's name.
+struct ItemFormView {
+  Text<kCodeShown> code;
+  ITMRecord item;
+};
+
+// The item with code `code`, blank when not on file; ITM is left as it was.
+ITMRecord LookUpItem(Station& st, const Text<20>& code) {
+  ITMRecord keep = st.ITM;
+  st.ITM = ITMRecord();
+  st.ITM.CDGRP = code.str();
+  ITMRecord found;
+  if (!code.blank() && st.ITMMST.get(ITM_KEY)) found = st.ITM;
+  st.ITM = keep;
+  return found;
+}
+
+FormDef ItemFormDef(ItemFormView& view, SLIRecord& l) {
   FormDef d;
   d.rows = 5;
   d.cols = 80;
@@ -50,13 +68,14 @@ FormDef ItemFormDef(Text<kCodeShown>& code, SLIRecord& l) {
   d.status_col = 25;
   d.fields = {
       FormField::Empty(3, 2),
-      FormField::Entry(4, 4, ui::Bind(code), Picture::Upper(12), "SLIITMCD"),
+      FormField::Entry(4, 4, ui::Bind(view.code), Picture::Upper(12), "SLIITMCD"),
       FormField::Entry(4, 44, ui::Bind(l.QTY), Picture::Number(8, 2), "SLIQTY"),
       FormField::Entry(4, 58, ui::Bind(l.RATE), Picture::Number(8, 3), "SLIRATE"),
       FormField::Entry(4, 71, ui::Bind(l.DISC), Picture::Number(5, 2), "INIDISC"),
       FormField::Empty(3, 78),
       FormField::KeyWait(3, 78),
   };
+  d.shows = {{4, 17, ui::Bind(view.item.DESC1), Picture::Text(25)}};
   d.save_field = kSaveField;
   d.delete_field = kDeleteField;
   d.code_field = kCodeField;
@@ -64,11 +83,11 @@ FormDef ItemFormDef(Text<kCodeShown>& code, SLIRecord& l) {
   return d;
 }
 
-class ReturnItemForm : public UpdateForm {
+class ReturnItemForm : private ItemFormView, public UpdateForm {
  public:
   explicit ReturnItemForm(Station& st)
       : UpdateForm(st.console, st.SRETITM, st.RecordAction, st.StatusMessage,
-                   ItemFormDef(code_, st.SLI)),
+                   ItemFormDef(*this, st.SLI)),
         st_(st) {}
 
   void start() {
@@ -77,24 +96,20 @@ class ReturnItemForm : public UpdateForm {
     if (action() == kChange) select(kQuantityField);
   }
 
-  // The item's name beside the code.
-  void show_name() {
-    st_.ITM = ITMRecord();
-    st_.ITM.CDGRP = st_.SLI.ITMCDGRP.str();
-    if (st_.SLI.ITMCDGRP.blank() || !st_.ITMMST.get(ITM_KEY)) st_.ITM = ITMRecord();
-    window().text(4, 17, std::string(st_.ITM.DESC1.raw()));
-  }
-
  protected:
   // The code field shows the first 12 characters of the code; a longer
   // code stays whole unless those characters are retyped.
-  void record_to_screen() override { code_ = std::string(st_.SLI.ITMCDGRP.raw().substr(0, 12)); }
-  void screen_to_record() override {
-    if (code_.raw() != st_.SLI.ITMCDGRP.raw().substr(0, kCodeShown)) st_.SLI.ITMCDGRP = code_.str();
+  void record_to_screen() override {
+    code = std::string(st_.SLI.ITMCDGRP.raw().substr(0, kCodeShown));
   }
+  void screen_to_record() override {
+    if (code.raw() != st_.SLI.ITMCDGRP.raw().substr(0, kCodeShown)) st_.SLI.ITMCDGRP = code.str();
+  }
+  void start_pass() override { item = LookUpItem(st_, st_.SLI.ITMCDGRP); }
 
   Check check(int field, int) override {
     if (field != kCodeField) return Check::kNext;
+    screen_to_record();  // the code as typed, into the record
     SLIRecord& l = st_.SLI;
     st_.ITM = ITMRecord();
     st_.ITM.CDGRP = l.ITMCDGRP.str();
@@ -116,7 +131,6 @@ class ReturnItemForm : public UpdateForm {
 
  private:
   Station& st_;
-  Text<kCodeShown> code_;
 };
 
 // The list's window on the screen.
@@ -162,10 +176,15 @@ void TotalsPass(Station& st, ItemListView& view) {
 }
 
 // After the item form wrote: the list follows the add, change or delete.
+// A changed item keeps its place (the list stays in the order of
+// SLI:KEY, where a change does not move it); a new one goes last, as it
+// does along the key.
 void ItemWritten(Station& st, ui::MemoryList& list, int16_t request) {
   const int64_t recno = st.SRETITM.record_number();
-  if (request != kAdd && list.find_record(recno)) list.remove_current();
-  if (request != kDelete && st.SLI.SRNO == st.SRE.SRNO) {
+  const bool listed = list.find_record(recno) != 0;
+  const bool belongs = request != kDelete && st.SLI.SRNO == st.SRE.SRNO;
+  if (listed && !belongs) list.remove_current();
+  if (!listed && belongs) {
     int err = list.append({{static_cast<int64_t>(st.SLI.SRNO)}, recno});
     if (err != kOk) st.StatusMessage = ErrorText(err);
     list.sort(0);
@@ -223,12 +242,7 @@ ui::BrowseDef ItemTableDef(Station& st, ItemListView& view) {
   d.load = [&st, &view] { LoadItems(st, view.list); };
   d.list_written = [&st, &view](int16_t request) { ItemWritten(st, view.list, request); };
   d.row = [&st, &view] {
-    view.item = ITMRecord();
-    ITMRecord keep = st.ITM;
-    st.ITM = ITMRecord();
-    st.ITM.CDGRP = st.SLI.ITMCDGRP.str();
-    if (!st.SLI.ITMCDGRP.blank() && st.ITMMST.get(ITM_KEY)) view.item = st.ITM;
-    st.ITM = keep;
+    view.item = LookUpItem(st, st.SLI.ITMCDGRP);
     if (!view.amount.set(LineAmountOf(st.SLI))) view.amount.units = 0;
   };
   d.each_pass = [&st, &view] { TotalsPass(st, view); };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "invoicing/money.h"
 #include "masters/masters.h"
 #include "payments/ledger.h"
 #include "payments/payments.h"
@@ -35,7 +36,14 @@ enum ReturnField : int {
 
 void ReturnPrintout(Station& st) { CallPrintout(st, st.printouts.SLSRTNPRT, "Sales return print"); }
 
-FormDef ReturnFormDef(Station& st) {
+// What the return form shows beside its fields: the customer's name (the
+// tax code's county comes from TAX, which the item list reads the rate
+// from).
+struct ReturnView {
+  CSTRecord customer;
+};
+
+FormDef ReturnFormDef(Station& st, ReturnView& view) {
   SRERecord& s = st.SRE;
   FormDef d;
   d.rows = 8;
@@ -65,6 +73,10 @@ FormDef ReturnFormDef(Station& st) {
       FormField::Empty(1, 66),
       FormField::KeyWait(1, 66),
   };
+  d.shows = {
+      {3, 47, ui::Bind(st.TAX.COUNTYNM), Picture::Text(20)},
+      {6, 18, ui::Bind(view.customer.NAME), Picture::Text(30)},
+  };
   d.save_field = kSaveField;
   d.delete_field = kDeleteField;
   d.code_field = kNumberField;
@@ -72,35 +84,22 @@ FormDef ReturnFormDef(Station& st) {
   return d;
 }
 
-class ReturnForm : public UpdateForm {
+class ReturnForm : private ReturnView, public UpdateForm {
  public:
   explicit ReturnForm(Station& st)
-      : UpdateForm(st.console, st.SRETURN, st.RecordAction, st.StatusMessage, ReturnFormDef(st)),
+      : UpdateForm(st.console, st.SRETURN, st.RecordAction, st.StatusMessage,
+                   ReturnFormDef(st, *this)),
         st_(st) {}
 
   void start() {
     SRERecord& s = st_.SRE;
     adding_ = action() == kAdd;
-    at_open_ = s;
     if (adding_) s.DT = st_.console.today();
     open();
     if (adding_) {
       s.SRNO = CounterNow(st_, Counter::kReturn) + 1;
       show_all();
     }
-  }
-
-  // The look-ups shown beside the codes: the tax code's county and the
-  // customer's name (blank when not on file).
-  void show_names() {
-    st_.TAX = TAXRecord();
-    st_.TAX.CD = st_.SRE.TAXCD.str();
-    if (st_.SRE.TAXCD.blank() || !st_.TAXMST.get(TAX_KEY)) st_.TAX = TAXRecord();
-    window().text(3, 47, std::string(st_.TAX.COUNTYNM.raw()));
-    st_.CST = CSTRecord();
-    st_.CST.CD = st_.SRE.CSTCD.str();
-    if (st_.SRE.CSTCD.blank() || !st_.CSTMST.get(CST_KEY)) st_.CST = CSTRecord();
-    window().text(6, 18, std::string(st_.CST.NAME.raw()));
   }
 
  protected:
@@ -125,6 +124,80 @@ class ReturnForm : public UpdateForm {
       take_screen();
       ReturnPrintout(st_);
     }
+  }
+
+  void start_pass() override {
+    (void)TaxRateOf(st_, st_.SRE.TAXCD);
+    customer = LookUpCustomer(st_, st_.SRE.CSTCD);
+  }
+
+  // The records a return moves besides its header, in the save's
+  // transaction. A new return takes its invoice's lines as its items and
+  // their net amount, which goes into the invoice's returned amount, and
+  // sets the counter. A change that names another invoice moves the
+  // returned amount to it. A delete removes the items, clears the
+  // invoice's returned amount and gives the number back when it was the
+  // last one issued.
+  SaveStep within_save() override {
+    SRERecord& s = st_.SRE;  // as written; for a delete, as it was stored
+    switch (action()) {
+      case kAdd: {
+        if (ReadInvoice(st_, s.INVNO) != kOk)
+          return SaveStep::Refuse(ErrorText(kRecordNotFound), kInvoiceField);
+        if (int err = SetCounter(st_, Counter::kReturn, s.SRNO); err != kOk)
+          return SaveStep::Stop(err);
+        if (!ReturnHasItems(st_, s.SRNO)) {
+          if (int err = CopyInvoiceLines(st_, s.INVNO, s.SRNO); err != kOk)
+            return SaveStep::Stop(err);
+        }
+        const double rate = TaxRateOf(st_, s.TAXCD);
+        s.SREAMT = ReturnTotals(ReturnItemsSum(st_, s.SRNO), rate).net;
+        if (!st_.SRETURN.change()) return SaveStep::Stop(st_.db.last_error());
+        return Result(SetAmountReturned(st_, s.INVNO, s.SREAMT));
+      }
+      case kChange: {
+        const SRERecord before = stored_copy();
+        if (before.INVNO != s.INVNO) {
+          if (ReadInvoice(st_, s.INVNO) != kOk)
+            return SaveStep::Refuse(ErrorText(kRecordNotFound), kInvoiceField);
+          if (int err = SetAmountReturned(st_, before.INVNO, Decimal<9, 2>()); err != kOk)
+            return SaveStep::Stop(err);
+        }
+        return Result(SetAmountReturned(st_, s.INVNO, s.SREAMT));
+      }
+      case kDelete: {
+        if (int err = DeleteReturnItems(st_, s.SRNO); err != kOk) return SaveStep::Stop(err);
+        if (int err = SetAmountReturned(st_, s.INVNO, Decimal<9, 2>()); err != kOk)
+          return SaveStep::Stop(err);
+        return Result(GiveBackCounter(st_, Counter::kReturn, s.SRNO));
+      }
+      default:
+        return SaveStep::Go();
+    }
+  }
+
+  // Another station added a return with this number, or for this
+  // invoice, since they were checked.
+  SaveStep duplicate_key() override {
+    if (key_taken(SRE_INVKEY))
+      return SaveStep::Refuse(std::string(kInvoiceHasReturn), kInvoiceField);
+    return SaveStep::Refuse(std::string(kCreatesDuplicateKey), kNumberField);
+  }
+
+  void save_ended(bool written) override {
+    if (!written) (void)ReadSetup(st_);
+  }
+
+  // A saved add or change opens the return's items.
+  bool save() override {
+    const bool deleting = action() == kDelete;
+    if (write(true) != SaveResult::kWritten) return false;
+    if (!deleting) {
+      st_.RecordAction = kChange;
+      SLSRTNITMTBL(st_);
+    }
+    st_.RecordAction = kDone;
+    return true;
   }
 
  private:
@@ -181,9 +254,20 @@ class ReturnForm : public UpdateForm {
     return chosen ? Check::kNext : Check::kStay;
   }
 
+  static SaveStep Result(int err) { return err == kOk ? SaveStep::Go() : SaveStep::Stop(err); }
+
+  // The return as the form showed it when it opened (or as another station
+  // had stored it when the save last found it changed).
+  SRERecord stored_copy() {
+    const SRERecord now = st_.SRE;
+    restore_copy();
+    const SRERecord before = st_.SRE;
+    st_.SRE = now;
+    return before;
+  }
+
   Station& st_;
   bool adding_ = false;
-  SRERecord at_open_;
 };
 
 ui::BrowseDef ReturnTableDef(Station& st, CSTRecord& name) {
