@@ -51,6 +51,7 @@ class CountingForm : public UpdateForm {
       : UpdateForm(s.console, s.files.CSTMST, s.action, s.status, std::move(def)), s_(s) {}
 
   std::function<SaveStep()> within;  // replaces the counting when set
+  std::function<SaveStep()> before;  // before_transaction() when set
   std::vector<std::pair<int, int>> checks;
   std::vector<int16_t> saw;     // RecordAction inside the save
   std::vector<bool> save_ends;  // save_ended()
@@ -80,6 +81,10 @@ class CountingForm : public UpdateForm {
     saw.push_back(action());
     recno_inside = file().record_number();
     return within ? within() : Count();
+  }
+  SaveStep before_transaction() override {
+    EXPECT_FALSE(file().db().in_transaction());
+    return before ? before() : SaveStep::Go();
   }
   void save_ended(bool written) override { save_ends.push_back(written); }
 
@@ -213,25 +218,31 @@ TEST_F(FormTest, RefusedOrFailedHookRollsTheWholeSaveBack) {
   struct Case {
     const char* name;
     std::function<SaveStep()> hook;
+    bool before;            // the hook is before_transaction(), not within_save()
     std::string stop_text;  // "" when no stop window
     std::string message;    // the message line after it
   } cases[] = {
-      {"refused with a message", [] { return SaveStep::Refuse("NUMBER TAKEN", 3); }, "",
+      {"refused with a message", [] { return SaveStep::Refuse("NUMBER TAKEN", 3); }, false, "",
        "NUMBER TAKEN"},
-      {"stopped", [] { return SaveStep::Stop(kDuplicateKey); }, "CREATES DUPLICATE KEY",
+      {"stopped", [] { return SaveStep::Stop(kDuplicateKey); }, false, "CREATES DUPLICATE KEY",
        "Record will be Added"},
       {"a failed write the hook ignored",
        [&] {
          (void)extra.add();  // the same code again: refused by the key
          return SaveStep::Go();
        },
-       "CREATES DUPLICATE KEY", "Record will be Added"},
+       false, "CREATES DUPLICATE KEY", "Record will be Added"},
+      {"refused before the transaction", [] { return SaveStep::Refuse("HELD ELSEWHERE", 3); }, true,
+       "", "HELD ELSEWHERE"},
+      {"stopped before the transaction",
+       [] { return SaveStep::StopText("RECORD IS ALREADY HELD"); }, true, "RECORD IS ALREADY HELD",
+       "Record will be Added"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     a.snapshots.str("");
     auto form = Open(kAdd);
-    form->within = c.hook;
+    (c.before ? form->before : form->within) = c.hook;
     const int beeps = a.backend.beeps();
     const bool stop = !c.stop_text.empty();
     EXPECT_FALSE(Run(
@@ -251,7 +262,9 @@ TEST_F(FormTest, RefusedOrFailedHookRollsTheWholeSaveBack) {
 
     // The next save counts as one: typed into the field the save went back
     // to (the name for the refusal, the code after a stop window).
+    EXPECT_EQ(form->saw.size(), c.before ? 0u : 1u);  // within_save() not reached
     form->within = nullptr;
+    form->before = nullptr;
     const bool on_name = !stop;
     EXPECT_TRUE(Run(*form, on_name ? "Zed{Ctrl-Enter}" : "XYZ{Ctrl-Enter}"));
     EXPECT_EQ(Customers(), std::vector<std::string>{on_name ? "ABC Zed" : "XYZ Alice"});
