@@ -25,9 +25,9 @@ const std::vector<ItemScreen>& ItemScreens() {
   static const std::vector<ItemScreen> screens = {
       {kInvoiceItem, "Invoice is not available yet"},
       {kPriceListItem, "Price List is not available yet"},
-      {kSalesReturnItem, "Sales Return is not available yet"},
+      {kSalesReturnItem, "Sales Return No:"},
       {kMailingListItem, "Mailing List is not available yet"},
-      {kAmountReceivedItem, "Amount Received is not available yet"},
+      {kAmountReceivedItem, "Receipt No   :"},
       {kInvoiceListItem, "Invoice List is not available yet"},
       {kCompanySetupItem, "C O P A N Y    S E T U P    F O R M"},
       {kTaxRatesItem, "T A X   M A S T E R"},

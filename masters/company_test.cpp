@@ -201,7 +201,7 @@ TEST_F(CompanyTest, AStoredRateTooWideToShowIsKeptWhenTheOthersAreSaved) {
   for (int32_t stored : {-50, 100, 5000}) {
     SCOPED_TRACE(stored);
     FirstSetup("Torven");
-    a.st.PRMMST.get_number(1);
+    ASSERT_TRUE(a.st.PRMMST.get_number(1));
     a.st.PRM.FIN_RATE = stored;
     ASSERT_TRUE(a.st.PRMMST.change());
     int beeps = a.Beeps();

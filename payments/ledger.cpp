@@ -153,8 +153,7 @@ double ReturnItemsSum(Station& st, int32_t srno) {
   st.SLI = SLIRecord();
   st.SLI.SRNO = srno;
   st.SRETITM.set_at(SLI_KEY);
-  while (st.SRETITM.next() && st.SLI.SRNO == srno)
-    sum += LineAmount(st.SLI.QTY, st.SLI.RATE, st.SLI.DISC);
+  while (st.SRETITM.next() && st.SLI.SRNO == srno) sum += LineAmount(st.SLI);
   st.SLI = SLIRecord();
   return sum;
 }
@@ -166,7 +165,7 @@ double TaxRateOf(Station& st, const Text<2>& code) {
   return st.TAX.TAXRATE;
 }
 
-int StoreReturnAmount(Station& st, int64_t recno, const Decimal<9, 2>& amount) {
+int RecordReturnAmount(Station& st, int64_t recno, const Decimal<9, 2>& amount) {
   Transaction tx = st.db.transaction();
   if (!tx.active()) return Failed(st);
   if (!st.SRETURN.get_number(recno)) {

@@ -73,6 +73,6 @@ double TaxRateOf(Station& st, const Text<2>& code);
 // (REQUIRES: no transaction open). Leaves the stored return in SRE. 0 when
 // both hold the amount now (also when nothing needed writing, or the return
 // is gone), else the error, with nothing written.
-int StoreReturnAmount(Station& st, int64_t recno, const Decimal<9, 2>& amount);
+int RecordReturnAmount(Station& st, int64_t recno, const Decimal<9, 2>& amount);
 
 }  // namespace inv

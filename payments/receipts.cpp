@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "invoicing/money.h"
 #include "masters/masters.h"
 #include "payments/ledger.h"
 #include "payments/payments.h"
@@ -44,10 +45,10 @@ enum ContinuationField : int {
   kMoreDeleteField = 5,
 };
 
-// What is left of an invoice to pay: amount less paid, returned and
-// deposit, in hundredths.
+// What is left of an invoice to pay, in hundredths.
 int64_t Balance(const INVRecord& inv) {
-  return inv.INVAMT.units - inv.AMTPAID.units - inv.AMTRET.units - inv.DEPOSIT.units;
+  Decimal<10, 2> balance;
+  return balance.set(InvoiceBalance(inv)) ? balance.units : 0;
 }
 
 // The unpaid-invoice picker for REC:CSTCD: true with the chosen invoice in
@@ -471,7 +472,7 @@ ui::BrowseDef ReceiptTableDef(Station& st, CSTRecord& customer) {
       {3, ui::Bind(r.RECDNO), Picture::Number(6, 0)},
       {12, ui::Bind(r.DT), Picture::DatePic()},
       {22, ui::Bind(customer.NAME), Picture::Text(30)},
-      {53, ui::Bind(r.AMTRECD), Picture::Number(8, 2)},
+      {53, ui::Bind(r.AMTRECD), Picture::Number(8, 2).BlankZero()},
   };
   d.key = REC_KEY;
   d.row = [&st, &customer] { customer = LookUpCustomer(st, st.REC.CSTCD); };

@@ -146,8 +146,6 @@ struct ItemListView {
   int64_t return_recno = 0;  // the return in SRETURN
 };
 
-double LineAmountOf(const SLIRecord& l) { return LineAmount(l.QTY, l.RATE, l.DISC); }
-
 void PutInList(Station& st, int row, int col, const std::string& text) {
   st.console.put(kListTop + row - 1, kListLeft + col - 1, text, kListColour);
 }
@@ -159,19 +157,22 @@ void TotalsPass(Station& st, ItemListView& view) {
   for (size_t pos = 1; pos <= view.list.count(); ++pos) {
     const ui::ListEntry* e = view.list.at(pos);
     if (e && st.SRETITM.get_number(e->recno) && st.SLI.SRNO == st.SRE.SRNO)
-      sum += LineAmountOf(st.SLI);
+      sum += LineAmount(st.SLI);
   }
   st.SLI = SLIRecord();
   const double rate = st.TAX.TAXRATE;
-  ReturnFigures f = ReturnTotals(sum, rate);
+  const ReturnTotals totals = ComputeReturnTotals(sum, rate);
   const Picture money = Picture::Number(9, 2);
-  PutInList(st, 13, 70, money.Format(ui::Bind(f.sub_total)));
+  PutInList(st, 13, 70, money.FormatNumber(totals.subtotal));
   PutInList(st, 14, 53, Picture::Number(7, 4).FormatNumber(rate));
-  PutInList(st, 14, 70, money.Format(ui::Bind(f.tax)));
-  PutInList(st, 15, 70, money.Format(ui::Bind(f.net)));
-  st.SRE.SREAMT = f.net;
-  if (int err = StoreReturnAmount(st, view.return_recno, f.net); err != kOk)
+  PutInList(st, 14, 70, money.FormatNumber(totals.tax));
+  PutInList(st, 15, 70, money.FormatNumber(totals.net));
+  Decimal<9, 2> net;
+  if (!StoreReturnAmount(totals, net)) {
+    ui::StopWindow(st.console, ErrorText(kInvalidData));
+  } else if (int err = RecordReturnAmount(st, view.return_recno, net); err != kOk) {
     ui::StopWindow(st.console, ErrorText(err));
+  }
   st.StatusMessage = "";
 }
 
@@ -232,7 +233,7 @@ ui::BrowseDef ItemTableDef(Station& st, ItemListView& view) {
   d.columns = {
       {2, ui::Bind(l.ITMCDGRP), Picture::Text(20)},
       {23, ui::Bind(view.item.DESC1), Picture::Text(24)},
-      {47, ui::Bind(l.QTY), Picture::Number(8, 2)},
+      {47, ui::Bind(l.QTY), Picture::Number(8, 2).BlankZero()},
       {56, ui::Bind(l.RATE), Picture::Number(8, 3)},
       {65, ui::Bind(l.DISC), Picture::Number(5, 2)},
       {71, ui::Bind(view.amount), Picture::Number(9, 2)},
@@ -243,7 +244,7 @@ ui::BrowseDef ItemTableDef(Station& st, ItemListView& view) {
   d.list_written = [&st, &view](int16_t request) { ItemWritten(st, view.list, request); };
   d.row = [&st, &view] {
     view.item = LookUpItem(st, st.SLI.ITMCDGRP);
-    if (!view.amount.set(LineAmountOf(st.SLI))) view.amount.units = 0;
+    if (!view.amount.set(LineAmount(st.SLI))) view.amount.units = 0;
   };
   d.each_pass = [&st, &view] { TotalsPass(st, view); };
   d.keys = {{ui::kF2, [&st] { ReturnPrintout(st); }}};

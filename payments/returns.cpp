@@ -151,7 +151,8 @@ class ReturnForm : private ReturnView, public UpdateForm {
             return SaveStep::Stop(err);
         }
         const double rate = TaxRateOf(st_, s.TAXCD);
-        s.SREAMT = ReturnTotals(ReturnItemsSum(st_, s.SRNO), rate).net;
+        if (!StoreReturnAmount(ComputeReturnTotals(ReturnItemsSum(st_, s.SRNO), rate), s.SREAMT))
+          return SaveStep::Stop(kInvalidData);
         if (!st_.SRETURN.change()) return SaveStep::Stop(st_.db.last_error());
         return Result(SetAmountReturned(st_, s.INVNO, s.SREAMT));
       }

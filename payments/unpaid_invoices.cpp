@@ -90,11 +90,11 @@ ui::BrowseDef PickerDef(Station& st, ui::MemoryList& list, PickerRow& row, const
   d.page_col = 4;
   d.page_width = 59;
   d.columns = {
-      {5, ui::Bind(inv.INVNO), Picture::Number(6, 0)},
-      {13, ui::Bind(inv.INVAMT), Picture::Number(10, 2)},
-      {25, ui::Bind(row.paid), Picture::Number(10, 2)},
-      {39, ui::Bind(inv.AMTRET), Picture::Number(10, 2)},
-      {52, ui::Bind(row.balance), Picture::Number(10, 2)},
+      {5, ui::Bind(inv.INVNO), Picture::Number(6, 0).BlankZero()},
+      {13, ui::Bind(inv.INVAMT), Picture::Number(10, 2).BlankZero()},
+      {25, ui::Bind(row.paid), Picture::Number(10, 2).BlankZero()},
+      {39, ui::Bind(inv.AMTRET), Picture::Number(10, 2).BlankZero()},
+      {52, ui::Bind(row.balance), Picture::Number(10, 2).BlankZero()},
   };
   d.empty_row = 7;
   d.empty_col = 63;
