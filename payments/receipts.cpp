@@ -192,7 +192,6 @@ FormDef ReceiptFormDef(Station& st, ReceiptView& view) {
   d.top = 1;
   d.left = 12;
   d.attr = 0x3F;
-  d.help_id = "RECFRM";
   d.frame = ui::Frame::kSingle;
   d.texts = {
       {3, 4, "Receipt No   :"},
@@ -475,6 +474,7 @@ ui::BrowseDef ReceiptTableDef(Station& st, CSTRecord& customer) {
       {53, ui::Bind(r.AMTRECD), Picture::Number(8, 2).BlankZero()},
   };
   d.key = REC_KEY;
+  d.unreadable = [&st](int error) { st.StatusMessage = ErrorText(error); };
   d.row = [&st, &customer] { customer = LookUpCustomer(st, st.REC.CSTCD); };
   d.form = [&st] { RECFRM(st); };
   return d;

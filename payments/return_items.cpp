@@ -57,7 +57,6 @@ FormDef ItemFormDef(ItemFormView& view, SLIRecord& l) {
   d.rows = 5;
   d.cols = 80;
   d.attr = 0x3F;
-  d.help_id = "SLSRTNIF";
   d.frame = ui::Frame::kSingle;
   d.texts = {
       {2, 4, "Item Code      Item name               Quantity          Rate    Discount"},
@@ -240,6 +239,7 @@ ui::BrowseDef ItemTableDef(Station& st, ItemListView& view) {
   };
   d.key = SLI_KEY;
   d.list = &view.list;
+  d.unreadable = [&st](int error) { st.StatusMessage = ErrorText(error); };
   d.load = [&st, &view] { LoadItems(st, view.list); };
   d.list_written = [&st, &view](int16_t request) { ItemWritten(st, view.list, request); };
   d.row = [&st, &view] {

@@ -51,7 +51,6 @@ FormDef ReturnFormDef(Station& st, ReturnView& view) {
   d.top = 1;
   d.left = 6;
   d.attr = 0x3F;
-  d.help_id = "SLSRTNFR";
   d.frame = ui::Frame::kSingle;
   d.texts = {
       {2, 2, "Sales Return No:"}, {2, 52, "Date :"},          {3, 2, "Inv. No.       :"},
@@ -294,6 +293,7 @@ ui::BrowseDef ReturnTableDef(Station& st, CSTRecord& name) {
       {20, ui::Bind(name.NAME), Picture::Text(30)},
   };
   d.key = SRE_KEY;
+  d.unreadable = [&st](int error) { st.StatusMessage = ErrorText(error); };
   d.row = [&st, &name] { name = LookUpCustomer(st, st.SRE.CSTCD); };
   d.keys = {{ui::kF2, [&st] { ReturnPrintout(st); }}};
   d.form = [&st] { SLSRTNFRM(st); };
