@@ -68,11 +68,12 @@ bool InvoiceFits(Station& st, const RECRecord& r) {
   return ReadInvoice(st, r.INVNO, &r.CSTCD) == kOk;
 }
 
-// The records a receipt moves besides its own, inside the save's
-// transaction: `paid` hundredths onto its invoice, which must be on file
-// and the receipt's customer's, and the receipt counter to its number.
-SaveStep PostAddition(Station& st, const RECRecord& r) {
-  if (!InvoiceFits(st, r)) return SaveStep::Refuse(ErrorText(kRecordNotFound), 0);
+// The records a new receipt moves besides its own, inside the save's
+// transaction: its amount paid onto its invoice, which must be on file and
+// the receipt's customer's (else the save is refused with the cursor on
+// `invoice_field`), and the receipt counter to its number.
+SaveStep PostAddition(Station& st, const RECRecord& r, int invoice_field) {
+  if (!InvoiceFits(st, r)) return SaveStep::Refuse(ErrorText(kRecordNotFound), invoice_field);
   if (int err = AddToAmountPaid(st, r.INVNO, r.AMTRECD.units); err != kOk)
     return SaveStep::Stop(err);
   if (int err = SetCounter(st, Counter::kReceipt, r.RECDNO); err != kOk) return SaveStep::Stop(err);
@@ -163,7 +164,7 @@ class ContinuationForm : public UpdateForm {
     r.RECDNO = NextFreeReceiptNumber(st_);
   }
 
-  SaveStep within_save() override { return PostAddition(st_, st_.REC); }
+  SaveStep within_save() override { return PostAddition(st_, st_.REC, kMoreInvoiceField); }
 
   void save_ended(bool written) override {
     if (written)
@@ -284,7 +285,7 @@ class ReceiptForm : private ReceiptView, public UpdateForm {
     const RECRecord r = st_.REC;  // as written; for a delete, as it was stored
     switch (action()) {
       case kAdd:
-        return PostAddition(st_, r);
+        return PostAddition(st_, r, kInvoiceField);
       case kChange: {
         const RECRecord before = stored_copy();
         if (!InvoiceFits(st_, r))
@@ -335,9 +336,14 @@ class ReceiptForm : private ReceiptView, public UpdateForm {
   }
 
   // The continuation window, again and again while the parts applied
-  // differ from the payment; Ctrl-Esc in it ends the payment.
+  // differ from the payment; Ctrl-Esc in it ends the payment. The payment
+  // and its first part are taken as the first receipt was written (the
+  // same as the checks of the Amount and the Amount Paid saw them, unless
+  // the operator changed one and moved on without completing it).
   void spread() {
     const RECRecord header = st_.REC;
+    payment_total_ = header.CHQAMT.units;
+    applied_total_ = header.AMTRECD.units;
     while (applied_total_ != payment_total_) {
       st_.REC = header;
       st_.REC.RECDNO = CounterNow(st_, Counter::kReceipt) + 1;
