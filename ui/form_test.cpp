@@ -52,6 +52,7 @@ class CountingForm : public UpdateForm {
 
   std::function<SaveStep()> within;  // replaces the counting when set
   std::function<SaveStep()> before;  // before_transaction() when set
+  std::function<SaveStep()> ahead;   // before_record_write() when set
   std::vector<std::pair<int, int>> checks;
   std::vector<int16_t> saw;     // RecordAction inside the save
   std::vector<bool> save_ends;  // save_ended()
@@ -85,6 +86,10 @@ class CountingForm : public UpdateForm {
   SaveStep before_transaction() override {
     EXPECT_FALSE(file().db().in_transaction());
     return before ? before() : SaveStep::Go();
+  }
+  SaveStep before_record_write() override {
+    EXPECT_TRUE(file().db().in_transaction());
+    return ahead ? ahead() : SaveStep::Go();
   }
   void save_ended(bool written) override { save_ends.push_back(written); }
 
@@ -218,31 +223,37 @@ TEST_F(FormTest, RefusedOrFailedHookRollsTheWholeSaveBack) {
   struct Case {
     const char* name;
     std::function<SaveStep()> hook;
-    bool before;            // the hook is before_transaction(), not within_save()
+    // The hook: within_save(), before_transaction(), before_record_write().
+    enum At { kWithin, kBefore, kAhead } at;
     std::string stop_text;  // "" when no stop window
     std::string message;    // the message line after it
   } cases[] = {
-      {"refused with a message", [] { return SaveStep::Refuse("NUMBER TAKEN", 3); }, false, "",
-       "NUMBER TAKEN"},
-      {"stopped", [] { return SaveStep::Stop(kDuplicateKey); }, false, "CREATES DUPLICATE KEY",
-       "Record will be Added"},
+      {"refused with a message", [] { return SaveStep::Refuse("NUMBER TAKEN", 3); }, Case::kWithin,
+       "", "NUMBER TAKEN"},
+      {"stopped", [] { return SaveStep::Stop(kDuplicateKey); }, Case::kWithin,
+       "CREATES DUPLICATE KEY", "Record will be Added"},
       {"a failed write the hook ignored",
        [&] {
          (void)extra.add();  // the same code again: refused by the key
          return SaveStep::Go();
        },
-       false, "CREATES DUPLICATE KEY", "Record will be Added"},
-      {"refused before the transaction", [] { return SaveStep::Refuse("HELD ELSEWHERE", 3); }, true,
-       "", "HELD ELSEWHERE"},
+       Case::kWithin, "CREATES DUPLICATE KEY", "Record will be Added"},
+      {"refused before the transaction", [] { return SaveStep::Refuse("HELD ELSEWHERE", 3); },
+       Case::kBefore, "", "HELD ELSEWHERE"},
       {"stopped before the transaction",
-       [] { return SaveStep::StopText("RECORD IS ALREADY HELD"); }, true, "RECORD IS ALREADY HELD",
-       "Record will be Added"},
+       [] { return SaveStep::StopText("RECORD IS ALREADY HELD"); }, Case::kBefore,
+       "RECORD IS ALREADY HELD", "Record will be Added"},
+      {"a number taken meanwhile, before the record's write",
+       [] { return SaveStep::Refuse(std::string(kCreatesDuplicateKey), 3); }, Case::kAhead, "",
+       "CREATES DUPLICATE KEY"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     a.snapshots.str("");
     auto form = Open(kAdd);
-    (c.before ? form->before : form->within) = c.hook;
+    (c.at == Case::kBefore  ? form->before
+     : c.at == Case::kAhead ? form->ahead
+                            : form->within) = c.hook;
     const int beeps = a.backend.beeps();
     const bool stop = !c.stop_text.empty();
     EXPECT_FALSE(Run(
@@ -262,9 +273,8 @@ TEST_F(FormTest, RefusedOrFailedHookRollsTheWholeSaveBack) {
 
     // The next save counts as one: typed into the field the save went back
     // to (the name for the refusal, the code after a stop window).
-    EXPECT_EQ(form->saw.size(), c.before ? 0u : 1u);  // within_save() not reached
-    form->within = nullptr;
-    form->before = nullptr;
+    EXPECT_EQ(form->saw.size(), c.at == Case::kWithin ? 1u : 0u);  // within_save() reached
+    form->within = form->before = form->ahead = nullptr;
     const bool on_name = !stop;
     EXPECT_TRUE(Run(*form, on_name ? "Zed{Ctrl-Enter}" : "XYZ{Ctrl-Enter}"));
     EXPECT_EQ(Customers(), std::vector<std::string>{on_name ? "ABC Zed" : "XYZ Alice"});
