@@ -35,7 +35,7 @@ constexpr Special kSpecials[] = {{"TEN", 10}, {"THOUSAND", 1000}, {"FIVE", 5}};
 
 std::string Code(int64_t k) {
   char buf[8];
-  std::snprintf(buf, sizeof buf, "C%05lld", static_cast<long long>(k % 100000));
+  std::snprintf(buf, sizeof buf, "%06lld", static_cast<long long>(k % 1000000));
   return buf;
 }
 

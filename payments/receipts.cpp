@@ -306,9 +306,11 @@ class ReceiptForm : private ReceiptView, public UpdateForm {
   }
 
   // Another station added a receipt with this number since it was
-  // checked: back to the number.
-  SaveStep duplicate_key() override {
-    return SaveStep::Refuse(std::string(kCreatesDuplicateKey), kNumberField);
+  // checked: back to the number, nothing written.
+  SaveStep before_record_write() override {
+    if (action() != kDelete && key_taken(REC_KEY))
+      return SaveStep::Refuse(std::string(kCreatesDuplicateKey), kNumberField);
+    return SaveStep::Go();
   }
 
   void save_ended(bool written) override {

@@ -177,11 +177,14 @@ class ReturnForm : private ReturnView, public UpdateForm {
   }
 
   // Another station added a return with this number, or for this
-  // invoice, since they were checked.
-  SaveStep duplicate_key() override {
+  // invoice, since they were checked: back to that field, nothing written.
+  SaveStep before_record_write() override {
+    if (action() == kDelete) return SaveStep::Go();
+    if (key_taken(SRE_KEY))
+      return SaveStep::Refuse(std::string(kCreatesDuplicateKey), kNumberField);
     if (key_taken(SRE_INVKEY))
       return SaveStep::Refuse(std::string(kInvoiceHasReturn), kInvoiceField);
-    return SaveStep::Refuse(std::string(kCreatesDuplicateKey), kNumberField);
+    return SaveStep::Go();
   }
 
   void save_ended(bool written) override {

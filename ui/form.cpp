@@ -364,7 +364,6 @@ UpdateForm::SaveResult UpdateForm::write(bool finish) {
     default:
       break;
   }
-  if (!ok && db.last_error() == kDuplicateKey) return refused(duplicate_key());
   if (!ok) return failed_code(db.last_error());
   if (!gone) {
     if (SaveStep in = within_save(); in.kind != SaveStep::kGo) return refused(in);

@@ -283,13 +283,6 @@ class UpdateForm {
   // A delete that finds its record gone already (another station deleted
   // it) writes nothing more: within_save() is not called.
   virtual SaveStep within_save() { return SaveStep::Go(); }
-  // The record's own add or write back would give a key without
-  // duplicates a value another record has (error 40; another station took
-  // the number meanwhile): the save is rolled back and refused or stopped
-  // as this says. Default: the stop window with the error's text; a form
-  // that issues numbers refuses with "CREATES DUPLICATE KEY" on its number
-  // field instead.
-  virtual SaveStep duplicate_key() { return SaveStep::Stop(kDuplicateKey); }
   // The save is over, outside the transaction: written (committed) or
   // not (rolled back). Release the holds of other records here.
   virtual void save_ended(bool /*written*/) {}
