@@ -1,5 +1,6 @@
 // Receipts, returns and the unpaid-invoice picker on data directories of
-// 10^3 and 10^6 invoices (as many receipts, a tenth as many returns),
+// 10^3 and 10^6 invoices (as many receipts, but at most 980000 so that new
+// receipts still get six-digit numbers; a tenth as many returns),
 // through the real procedures and the headless console:
 // - opening the picker for a customer with 10 and with 1000 invoices: the
 //   load reads only that customer's invoices, so the cost depends on the
@@ -25,13 +26,18 @@ namespace {
 using inv::Station;
 namespace ui = inv::ui;
 
-// The customers the benchmarks pick: their invoices come after the n
+// The customers the benchmarks pick: their invoices come first (numbers
+// 1 to 1015, so that they can be typed in six digits), before the n
 // ordinary ones.
 struct Special {
   const char* code;
   int invoices;
 };
 constexpr Special kSpecials[] = {{"TEN", 10}, {"THOUSAND", 1000}, {"FIVE", 5}};
+constexpr int64_t kMaxReceipts = 980000;
+// Names the layout of the directories in the setup record, so that one
+// built by an older layout of this file is built again.
+constexpr const char* kLayout = "payments bench 2";
 
 std::string Code(int64_t k) {
   char buf[8];
@@ -51,7 +57,7 @@ void Build(Station& st, int64_t n) {
   auto load = st.db.bulk_load({&inv::CSTDef(), &inv::INVDef(), &inv::RECDef(), &inv::SREDef()});
   inv::Transaction tx = st.db.transaction();
   st.PRM = inv::PRMRecord();
-  st.PRM.CONM = "Bench";
+  st.PRM.CONM = kLayout;
   Check(st.PRMMST.add_as(1));
   const int64_t customers = std::max<int64_t>(n / 8, 1);
   for (int64_t k = 0; k < customers; ++k) {
@@ -66,13 +72,25 @@ void Build(Station& st, int64_t n) {
     st.CST.NAME = std::string("Special ") + s.code;
     Check(st.CSTMST.add());
   }
+  int32_t number = 0;
+  for (const Special& s : kSpecials) {
+    for (int k = 0; k < s.invoices; ++k) {
+      st.INVOICE.clear();
+      st.INV.INVNO = ++number;
+      st.INV.CSTCD = s.code;
+      Check(st.INV.INVAMT.set(9999999));
+      Check(st.INVOICE.add());
+    }
+  }
+  const int64_t receipts = std::min<int64_t>(n, kMaxReceipts);
   for (int64_t i = 1; i <= n; ++i) {
     st.INVOICE.clear();
-    st.INV.INVNO = static_cast<int32_t>(i);
+    st.INV.INVNO = ++number;
     st.INV.CSTCD = Code(i % customers);
     Check(st.INV.INVAMT.set(100));
     Check(st.INV.AMTPAID.set(i % 2 ? 100 : 40));  // every other one paid in full
     Check(st.INVOICE.add());
+    if (i > receipts) continue;
     st.RECD.clear();
     st.REC.RECDNO = static_cast<int32_t>(i);
     st.REC.CSTCD = st.INV.CSTCD.str();
@@ -83,25 +101,15 @@ void Build(Station& st, int64_t n) {
     Check(st.RECD.add());
     if (i % 10 == 0) {
       st.SRETURN.clear();
-      st.SRE.SRNO = static_cast<int32_t>(i / 10);
+      st.SRE.SRNO = static_cast<int32_t>(i / 10);  // at most 98000
       st.SRE.INVNO = st.INV.INVNO;
       st.SRE.CSTCD = st.INV.CSTCD.str();
       Check(st.SRETURN.add());
     }
   }
-  int32_t next = static_cast<int32_t>(n);
-  for (const Special& s : kSpecials) {
-    for (int k = 0; k < s.invoices; ++k) {
-      st.INVOICE.clear();
-      st.INV.INVNO = ++next;
-      st.INV.CSTCD = s.code;
-      Check(st.INV.INVAMT.set(9999999));
-      Check(st.INVOICE.add());
-    }
-  }
-  st.PRM.INVNO = next;
-  st.PRM.RECDNO = static_cast<int32_t>(n);
-  st.PRM.SRNO = static_cast<int32_t>(n / 10);
+  st.PRM.INVNO = number;
+  st.PRM.RECDNO = static_cast<int32_t>(receipts);
+  st.PRM.SRNO = static_cast<int32_t>(std::min<int64_t>(n, kMaxReceipts) / 10);
   Check(st.PRMMST.change());
   Check(tx.commit());
   Check(load.finish() == inv::kOk);
@@ -127,7 +135,8 @@ Bench& BenchFor(int64_t n) {
       ui::HeadlessBackend backend;
       ui::Console console(backend);
       Station st(dir, console);
-      fresh = st.open_all() != inv::kOk || st.INVOICE.count() != n + 1015;
+      fresh = st.open_all() != inv::kOk || st.INVOICE.count() != n + 1015 ||
+              !st.PRMMST.get_number(1) || st.PRM.CONM.str() != kLayout;
     }
     if (fresh) {
       std::filesystem::remove_all(dir);
@@ -202,7 +211,7 @@ void BM_PageReturnList(benchmark::State& state) {
 // transaction.
 void BM_PaymentOverFiveInvoices(benchmark::State& state) {
   Bench& b = BenchFor(state.range(0));
-  const int64_t first = state.range(0) + 1011;  // FIVE's invoices follow TEN's and THOUSAND's
+  const int64_t first = 1011;  // FIVE's invoices follow TEN's and THOUSAND's
   std::string keys =
       "{Enter}500{Enter}{Enter}C{Enter}FIVE{Enter}" + std::to_string(first) + "{Enter}100{Enter}";
   for (int k = 1; k < 5; ++k) keys += std::to_string(first + k) + "{Enter}100{Enter}";
