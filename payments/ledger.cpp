@@ -86,6 +86,12 @@ int SetCounter(Station& st, Counter c, int32_t number) {
   return st.PRMMST.change() ? kOk : Failed(st);
 }
 
+int RaiseCounter(Station& st, Counter c, int32_t number) {
+  if (int err = ReadSetup(st); err != kOk) return err == kRecordNotFound ? kOk : err;
+  if (CounterField(st.PRM, c) >= number) return kOk;
+  return SetCounter(st, c, number);
+}
+
 int GiveBackCounter(Station& st, Counter c, int32_t number) {
   int err = ReadSetup(st);
   if (err == kRecordNotFound) return kOk;

@@ -44,6 +44,10 @@ int32_t CounterNow(Station& st, Counter c);
 // The counter set to `number`, the number a document was just added
 // under. Without a setup record nothing is written.
 int SetCounter(Station& st, Counter c, int32_t number);
+// The counter raised to `number` when it is lower: a document written
+// again under its old number (a change whose record another station
+// deleted meanwhile) never lowers it.
+int RaiseCounter(Station& st, Counter c, int32_t number);
 // The number given back: when the counter equals `number` (the document
 // deleted was the last one issued) it goes down by one.
 int GiveBackCounter(Station& st, Counter c, int32_t number);

@@ -71,13 +71,15 @@ bool InvoiceFits(Station& st, const RECRecord& r) {
 // The records a new receipt moves besides its own, inside the save's
 // transaction: its amount paid onto its invoice, which must be on file and
 // the receipt's customer's (else the save is refused with the cursor on
-// `invoice_field`), and the receipt counter to its number.
-SaveStep PostAddition(Station& st, const RECRecord& r, int invoice_field) {
+// `invoice_field`), and the receipt counter to its number (for a receipt
+// written again under its old number, only raised).
+SaveStep PostAddition(Station& st, const RECRecord& r, int invoice_field, bool again = false) {
   if (!InvoiceFits(st, r)) return SaveStep::Refuse(ErrorText(kRecordNotFound), invoice_field);
   if (int err = AddToAmountPaid(st, r.INVNO, r.AMTRECD.units); err != kOk)
     return SaveStep::Stop(err);
-  if (int err = SetCounter(st, Counter::kReceipt, r.RECDNO); err != kOk) return SaveStep::Stop(err);
-  return SaveStep::Go();
+  int err = again ? RaiseCounter(st, Counter::kReceipt, r.RECDNO)
+                  : SetCounter(st, Counter::kReceipt, r.RECDNO);
+  return err == kOk ? SaveStep::Go() : SaveStep::Stop(err);
 }
 
 // Takes `units` off the paid amount of invoice `invno`; an invoice deleted
@@ -285,7 +287,7 @@ class ReceiptForm : private ReceiptView, public UpdateForm {
     const RECRecord r = st_.REC;  // as written; for a delete, as it was stored
     switch (action()) {
       case kAdd:
-        return PostAddition(st_, r, kInvoiceField);
+        return PostAddition(st_, r, kInvoiceField, !adding_);
       case kChange: {
         const RECRecord before = stored_copy();
         if (!InvoiceFits(st_, r))

@@ -143,8 +143,11 @@ class ReturnForm : private ReturnView, public UpdateForm {
       case kAdd: {
         if (ReadInvoice(st_, s.INVNO) != kOk)
           return SaveStep::Refuse(ErrorText(kRecordNotFound), kInvoiceField);
-        if (int err = SetCounter(st_, Counter::kReturn, s.SRNO); err != kOk)
-          return SaveStep::Stop(err);
+        // A return written again under its old number (a change whose
+        // return another station deleted meanwhile) only raises it.
+        int err = adding_ ? SetCounter(st_, Counter::kReturn, s.SRNO)
+                          : RaiseCounter(st_, Counter::kReturn, s.SRNO);
+        if (err != kOk) return SaveStep::Stop(err);
         if (!ReturnHasItems(st_, s.SRNO)) {
           if (int err = CopyInvoiceLines(st_, s.INVNO, s.SRNO); err != kOk)
             return SaveStep::Stop(err);

@@ -87,6 +87,7 @@ TEST_F(TwoStationTest, ReceiptsAndReturnsInterleavedKeepEveryInvoiceInStep) {
   f.ExpectInvariants();
   EXPECT_TRUE(a.Run(*ca2, "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}40{Ctrl-Enter}"));
   EXPECT_EQ(f.StoredInvoice(2).AMTPAID.units, 4000);
+  EXPECT_EQ(f.StoredSetup().RECDNO, 3);  // written again as 2, the counter stays
   f.ExpectInvariants();
 
   // B opens receipt 3 to delete it, A changes its amount first: the delete
