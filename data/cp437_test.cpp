@@ -44,7 +44,7 @@ TEST(Cp437Test, CharactersTheSetLacksBecomeQuestionMarks) {
 // A name written into the database by another tool, read by the record
 // manager as a screen or report would get it.
 TEST(Cp437Test, TextWrittenByAnotherToolReadsWithQuestionMarks) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     Database db(dir.path());
     CSTRecord c;

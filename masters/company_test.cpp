@@ -59,7 +59,7 @@ class CompanyTest : public ::testing::Test {
     ASSERT_EQ(Count(), 1);
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation a{dir.path()};
 };
 

@@ -40,7 +40,7 @@ class ItemTest : public ::testing::Test {
   }
   int64_t Count() { return a.st.ITMMST.count(); }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation a{dir.path()};
 };
 
