@@ -102,7 +102,7 @@ void MakeFixture(const std::filesystem::path& dir) {
 }
 
 TEST(PaymentsCrashTest, TheRoundsDoWhatTheySay) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   MakeFixture(dir.path());
   TestStation a(dir.path());
   Fixture f(a.st);
@@ -127,7 +127,7 @@ TEST(PaymentsCrashTest, TheRoundsDoWhatTheySay) {
 }
 
 TEST(PaymentsCrashTest, KilledSavesKeepEveryInvoiceInStepWithItsReceiptsAndReturn) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   MakeFixture(dir.path());
 
   int64_t receipts_seen = 0;

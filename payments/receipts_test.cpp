@@ -65,7 +65,7 @@ class ReceiptTest : public ::testing::Test {
     return s.Run(RECFRM, keys);
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation a{dir.path()};
   TestStation b{dir.path()};
   Fixture f{a.st};

@@ -74,7 +74,7 @@ class ReturnTest : public ::testing::Test {
     return a.st.SRE;
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation a{dir.path()};
   TestStation b{dir.path()};
   Fixture f{a.st};

@@ -47,7 +47,7 @@ class TwoStationTest : public ::testing::Test {
     return OpenReturnForm(s.st);
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation a{dir.path()};
   TestStation b{dir.path()};
   Fixture f{a.st};

@@ -33,7 +33,7 @@ class PickerTest : public ::testing::Test {
     return a.Run(INVCSTTBL, keys);
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation a{dir.path()};
   Fixture f{a.st};
 };
