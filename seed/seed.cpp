@@ -4,7 +4,7 @@
 // with it, a possible sales return, and the later payments. Receipts and
 // returns are numbered in date order at the end, as the counters would have
 // issued them, and the setup record takes the last numbers.
-#include "data/seed.h"
+#include "seed/seed.h"
 
 #include <fmt/format.h>
 
@@ -20,6 +20,7 @@
 #include "data/data_files.h"
 #include "data/record_manager.h"
 #include "data/records.h"
+#include "invoicing/money.h"
 
 namespace inv {
 namespace {
@@ -333,9 +334,6 @@ class SeedError : public std::runtime_error {
 
 int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return std::min(std::max(v, lo), hi); }
 
-// A value shown with 2 decimals and read back, as a screen field does.
-double Round2(double v) { return static_cast<double>(RoundHalfAway(v, 2)) / 100.0; }
-
 std::string Upper(std::string_view s) {
   std::string r;
   for (char c : s)
@@ -547,7 +545,7 @@ class Generator {
         cd += fmt::format("-{}", variant + 1);
         std::string mark = fmt::format(" Mk{}", variant + 1);
         desc = desc.substr(0, std::min(desc.size(), 25 - mark.size())) + mark;
-        rate = Round2(p.rate * (0.8 + 0.5 * r.Unit()));
+        rate = RoundToCents(p.rate * (0.8 + 0.5 * r.Unit()));
       }
       it.PC() = p.pc;
       it.SC() = p.sc;
@@ -768,13 +766,13 @@ class Generator {
       double ship = 0;
       switch (via) {
         case kUps:
-          ship = Round2(std::min(7.50 + sub * 0.02, 95.0));
+          ship = RoundToCents(std::min(7.50 + sub * 0.02, 95.0));
           break;
         case kTruck:
           ship = sub > 500 ? 25.0 : 15.0;
           break;
         case kFedEx:
-          ship = Round2(std::min(18.0 + sub * 0.03, 180.0));
+          ship = RoundToCents(std::min(18.0 + sub * 0.03, 180.0));
           break;
         case kUsps:
           ship = 9.45;
@@ -784,7 +782,7 @@ class Generator {
       }
       if (!inv.SHIPHAND.set(ship)) throw SeedError("shipping out of range");
       const double rate = kCounties[c.county].rate;
-      if (!InvoiceAmount(sub, inv.SHIPHAND, rate, inv.INVAMT))
+      if (!StoreInvoiceAmount(sub, inv.SHIPHAND, rate, inv.INVAMT))
         throw SeedError("invoice amount out of range");
       const int64_t amount = inv.INVAMT.units;
 
@@ -835,7 +833,7 @@ class Generator {
         }
         ret.lines = static_cast<int32_t>(return_lines_.size()) - ret.first_line;
         Decimal<9, 2> net;
-        if (!ReturnAmount(rsub, rate, net)) throw SeedError("return amount out of range");
+        if (!StoreReturnAmount(rsub, rate, net)) throw SeedError("return amount out of range");
         if (net.units > 0 && paid_now + inv.DEPOSIT.units + net.units <= amount) {
           ret.cents = net.units;
           inv.AMTRET.units = net.units;
@@ -1022,20 +1020,6 @@ void RemoveDatabase(const std::filesystem::path& dir) {
 }  // namespace
 
 Date DefaultSeedToday() { return *DateFromYmd(2026, 11, 30); }
-
-double LineAmount(double qty, double rate, double disc) {
-  return qty * rate - qty * rate * disc / 100.0;
-}
-
-bool InvoiceAmount(double subtotal, double shiphand, double taxrate, Decimal<9, 2>& out) {
-  return out.set((subtotal + shiphand) + subtotal * taxrate / 100.0);
-}
-
-bool ReturnAmount(double subtotal, double taxrate, Decimal<9, 2>& out) {
-  const double shown_sub = Round2(subtotal);
-  const double shown_tax = Round2(shown_sub * taxrate / 100.0);
-  return out.set(shown_sub + shown_tax);
-}
 
 SeedOptions DerivedCounts(const SeedOptions& in) {
   SeedOptions o = in;

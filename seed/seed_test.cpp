@@ -1,11 +1,10 @@
 // The generator's data read back through the record manager: amounts,
 // paid and returned figures, references, counters and dates must agree as
 // the program itself would have left them.
-#include "data/seed.h"
+#include "seed/seed.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <fstream>
 #include <map>
 #include <set>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "data/record_manager.h"
+#include "invoicing/money.h"
 #include "tests/support/tempdir.h"
 
 namespace inv {
@@ -34,7 +34,7 @@ int64_t ExpectedInvoiceAmount(const std::vector<INIRecord>& lines, double shipha
   double s = 0;
   for (const INIRecord& l : lines) s += LineAmount(l.QTY, l.RATE, l.DISC);
   Decimal<9, 2> a;
-  EXPECT_TRUE(InvoiceAmount(s, shiphand, rate, a));
+  EXPECT_TRUE(StoreInvoiceAmount(s, shiphand, rate, a));
   return a.units;
 }
 
@@ -43,7 +43,7 @@ int64_t ExpectedReturnAmount(const std::vector<SLIRecord>& lines, double rate) {
   double s = 0;
   for (const SLIRecord& l : lines) s += LineAmount(l.QTY, l.RATE, l.DISC);
   Decimal<9, 2> net;
-  EXPECT_TRUE(ReturnAmount(s, rate, net));
+  EXPECT_TRUE(StoreReturnAmount(s, rate, net));
   return net.units;
 }
 
@@ -276,37 +276,6 @@ int CheckConsistency(const std::filesystem::path& dir, const SeedOptions& opts,
   EXPECT_EQ(pbuf.FOOTER9.str(),
             "Date Received : -------------                       Signature:-------------");
   return multi_part;
-}
-
-// The worked examples of the line tables' arithmetic.
-TEST(SeedAmounts, InvoiceAndReturnAmountsRoundAsTheLineTablesStoreThem) {
-  struct Example {
-    const char* what;
-    std::vector<std::array<double, 3>> lines;  // quantity, rate, discount
-    double shiphand, taxrate;
-    int64_t invoice_cents, return_cents;
-  };
-  const Example cases[] = {
-      // 56.98575 + 5.00 + 4.701324375 = 66.687...; a return of it: 56.99 + 4.70.
-      {"discounted line with tax and shipping", {{3, 19.995, 5}}, 5.00, 8.25, 6669, 6169},
-      // The tax enters the invoice unrounded: 1.005 + 0.1005 = 1.1055 -> 1.11, one
-      // cent more than the shown parts; the return adds the shown parts.
-      {"amount above its shown parts", {{1, 1.005, 0}}, 0, 10, 111, 111},
-      // Two lines of 1.004 show 1.00 each but sum to 2.008, shown 2.01; the tax
-      // is taken on the shown 2.01 (0.20502 -> 0.21), not on 2.008 (0.2048).
-      {"return tax on the shown sub total", {{1, 1.004, 0}, {1, 1.004, 0}}, 0, 10.2, 221, 222},
-      {"no lines: the shipping", {}, 12.50, 7.5, 1250, 0},
-      {"tax code not on file: rate 0", {{2, 10.25, 0}}, 0, 0, 2050, 2050},
-  };
-  for (const Example& e : cases) {
-    double sub = 0;
-    for (const auto& l : e.lines) sub += LineAmount(l[0], l[1], l[2]);
-    Decimal<9, 2> inv, ret;
-    ASSERT_TRUE(InvoiceAmount(sub, e.shiphand, e.taxrate, inv)) << e.what;
-    ASSERT_TRUE(ReturnAmount(sub, e.taxrate, ret)) << e.what;
-    EXPECT_EQ(inv.units, e.invoice_cents) << e.what;
-    EXPECT_EQ(ret.units, e.return_cents) << e.what;
-  }
 }
 
 struct Case {
