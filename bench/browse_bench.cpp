@@ -40,7 +40,8 @@ struct CustomerFile {
     if (file->count() == n) return;
     auto tx = db->transaction();
     file->set(inv::CST_KEY);
-    while (file->next()) file->remove();
+    while (file->next())
+      if (!file->remove()) std::abort();
     for (int64_t i = 0; i < n; ++i) {
       file->clear();
       rec.CD = CodeOf(i, n);

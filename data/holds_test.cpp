@@ -44,8 +44,9 @@ class HoldsTest : public ::testing::Test {
   // Station b tries to hold record n; returns the error code.
   int HoldFromB(int64_t n) {
     b.file.hold();
-    b.file.get_number(n);
+    const bool read = b.file.get_number(n);
     int rc = b.db.last_error();
+    EXPECT_EQ(read, rc == kOk);
     b.file.release();
     return rc;
   }
@@ -168,7 +169,7 @@ TEST_F(HoldsTest, WaitingStationReadsTheRecordAsTheHolderLeftIt) {
   b.db.set_timing(50);
   std::thread waiter([&] {
     b.file.hold();
-    b.file.get_number(rec_a);
+    EXPECT_TRUE(b.file.get_number(rec_a));
   });
   // Let b start waiting, then change the record (which ends a's hold).
   std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -146,7 +146,7 @@ TEST_F(CompanyTest, EscInTheLinesFormReturnsAndTheParticularsAreSaved) {
 
 TEST_F(CompanyTest, LaterUseShowsTheStoredLinesWithoutDefaults) {
   FirstSetup("Torven");
-  a.st.PRMMST.get_number(1);
+  ASSERT_TRUE(a.st.PRMMST.get_number(1));
   auto form = OpenCompanyForm(a.st);
   EXPECT_EQ(a.st.RecordAction, kChange);
   EXPECT_TRUE(a.Run(*form, "New Name{Ctrl-Enter}{dump}Custom header{Ctrl-Enter}"));
@@ -186,7 +186,7 @@ TEST_F(CompanyTest, FinanceRateIsKeptAsAWholeNumber) {
 
 TEST_F(CompanyTest, LeavingWithoutSavingKeepsTheSetupAsRead) {
   FirstSetup("Torven");
-  a.st.PRMMST.get_number(1);
+  ASSERT_TRUE(a.st.PRMMST.get_number(1));
   PRMRecord before = a.st.PRM;
   auto form = OpenCompanyForm(a.st);
   EXPECT_TRUE(
