@@ -98,8 +98,8 @@ class LineForm : public UpdateForm {
     const INVRecord inv = st_.INV;
     int64_t recno = InvoiceRecordNumber(st_, invno);
     if (recno == 0) return true;  // the header went meanwhile: nothing to keep in step
-    const auto totals = money::Totals(lines, st_.INV.SHIPHAND, tax_rate_);
-    int e = StoreInvoiceAmount(st_, recno, totals.amount);
+    const auto totals = ComputeInvoiceTotals(lines, st_.INV.SHIPHAND, tax_rate_);
+    int e = WriteInvoiceAmount(st_, recno, totals);
     if (e == kInvalidData) {
       st_.INV = inv;
       message(kAmountTooLarge);
@@ -355,7 +355,7 @@ class LineItems {
   void fill_row() {
     st_.ITM.CDGRP = st_.INI.ITMCDGRP;
     item_name_ = st_.ITMMST.get(ITM_KEY) ? st_.ITM.DESC1.str() : "";
-    amount_ = money::LineAmount(st_.INI.QTY, st_.INI.RATE, st_.INI.DISC);
+    amount_ = LineAmount(st_.INI);
   }
 
   // After every key: the totals from the lines as stored, shown, and the
@@ -365,15 +365,15 @@ class LineItems {
     for (size_t pos = 1; pos <= list_.count(); ++pos) {
       const ui::ListEntry* e = list_.at(pos);
       if (st_.INVITM.get_number(e->recno) && st_.INI.INVNO == invno_)
-        sub += money::LineAmount(st_.INI.QTY, st_.INI.RATE, st_.INI.DISC);
+        sub += LineAmount(st_.INI);
     }
     st_.INVITM.clear();
-    const auto t = money::Totals(sub, st_.INV.SHIPHAND, tax_rate_);
-    show_total(kSubTotal, t.sub_total);
+    const auto t = ComputeInvoiceTotals(sub, st_.INV.SHIPHAND, tax_rate_);
+    show_total(kSubTotal, t.subtotal);
     show_total(kTaxAmount, t.tax);
-    show_total(kShipping, t.shipping);
+    show_total(kShipping, t.shiphand);
     show_total(kInvoiceAmount, t.amount);
-    store_amount(t.amount);
+    store_amount(t);
     ui::Window& w = *table_->window();
     w.text(1, 26, ui::Centre(st_.StatusMessage.str(), 30));
     st_.StatusMessage = "";
@@ -383,10 +383,10 @@ class LineItems {
     table_->window()->text(t.row, t.col, Picture::Number(t.width, 2).FormatNumber(value));
   }
 
-  void store_amount(double amount) {
+  void store_amount(const InvoiceTotals& totals) {
     if (inv_recno_ == 0) return;
     Transaction tx = st_.db.transaction();
-    int e = tx.active() ? StoreInvoiceAmount(st_, inv_recno_, amount) : st_.db.last_error();
+    int e = tx.active() ? WriteInvoiceAmount(st_, inv_recno_, totals) : st_.db.last_error();
     if (e == kOk && !tx.commit()) e = st_.db.last_error();
     if (e == kInvalidData) {
       st_.StatusMessage = kAmountTooLarge;

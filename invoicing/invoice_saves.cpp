@@ -4,15 +4,6 @@
 
 namespace inv {
 
-namespace {
-
-// The invoice amount as the tables and the line table show it: ten places
-// with two decimals, so 9999999.99 down to -999999.99.
-constexpr int64_t kMostInvoiceUnits = 999'999'999;
-constexpr int64_t kLeastInvoiceUnits = -99'999'999;
-
-}  // namespace
-
 bool ReadSetup(Station& st) {
   if (st.PRMMST.get_number(kSetupRecord)) return true;
   if (st.db.last_error() != kRecordNotFound) return false;
@@ -133,16 +124,14 @@ double StoredLinesTotal(Station& st, int32_t invno) {
   st.INI.INVNO = invno;
   st.INVITM.set_at(INI_INVNOKEY);
   while (st.INVITM.next() && st.INI.INVNO == invno)
-    total += money::LineAmount(st.INI.QTY, st.INI.RATE, st.INI.DISC);
+    total += LineAmount(st.INI);
   st.INVITM.clear();
   return total;
 }
 
-int StoreInvoiceAmount(Station& st, int64_t inv_recno, double amount) {
+int WriteInvoiceAmount(Station& st, int64_t inv_recno, const InvoiceTotals& totals) {
   Decimal<9, 2> rounded;
-  if (!rounded.set(amount) || rounded.units > kMostInvoiceUnits ||
-      rounded.units < kLeastInvoiceUnits)
-    return kInvalidData;
+  if (!StoreInvoiceAmount(totals, rounded)) return kInvalidData;
   const INVRecord before = st.INV;
   if (!st.INVOICE.get_number(inv_recno)) {
     int e = Failed(st);

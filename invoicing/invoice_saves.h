@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "invoicing/money.h"
 #include "station/station.h"
 
 namespace inv {
@@ -58,11 +59,11 @@ std::string_view RefusalText(DeleteRefusal r);
 // read along INI:INVNOKEY. The INI buffer is left cleared.
 double StoredLinesTotal(Station& st, int32_t invno);
 
-// Inside a transaction: stores `amount` (rounded to the cent) as
+// Inside a transaction: stores the totals' amount (rounded to the cent) as
 // INV:INVAMT of invoice `inv_recno`, re-read so that only this field
-// changes. kInvalidData when it does not fit the invoice amount (ten
+// changes (not written when it holds that amount already). kInvalidData when it does not fit the invoice amount (ten
 // places with two decimals); nothing is written then. The INV buffer holds
 // the invoice as stored afterwards (unchanged on failure).
-int StoreInvoiceAmount(Station& st, int64_t inv_recno, double amount);
+int WriteInvoiceAmount(Station& st, int64_t inv_recno, const InvoiceTotals& totals);
 
 }  // namespace inv
