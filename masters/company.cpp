@@ -72,6 +72,7 @@ class HeaderFooterForm : public UpdateForm {
         end(false);
         return true;
       case SaveResult::kFailed:
+      case SaveResult::kRefused:
         break;
     }
     select(2);
