@@ -76,9 +76,9 @@ class InvoiceForm : public UpdateForm {
 
  protected:
   // Every pass: the names and the rate beside the codes, from keyed
-  // look-ups of the codes on the screen.
-  void each_pass() {
-    take_screen_quietly();
+  // look-ups of the codes on the screen. A code not on file shows blanks.
+  void start_pass() override {
+    window().update();
     LookedUp& s = *shown_;
     st_.SLM.CD = st_.INV.SALEPERSON;
     if (!st_.SLSMST.get(SLM_KEY)) st_.SLSMST.clear();
@@ -87,11 +87,12 @@ class InvoiceForm : public UpdateForm {
     if (!st_.TAXMST.get(TAX_KEY)) st_.TAXMST.clear();
     s.tax_area = st_.TAX.COUNTYNM;
     s.tax_rate = st_.TAX.TAXRATE;
-    s.ship_to = ShipToName();
+    st_.CST.CD = st_.INV.SHPCD;
+    if (!st_.CSTMST.get(CST_KEY)) st_.CSTMST.clear();
+    s.ship_to = st_.CST.NAME;
     st_.CST.CD = st_.INV.CSTCD;
     if (!st_.CSTMST.get(CST_KEY)) st_.CSTMST.clear();
     s.customer = st_.CST.NAME;
-    show_looked_up();
   }
 
   Check check(int field, int key) override {
@@ -150,46 +151,25 @@ class InvoiceForm : public UpdateForm {
   // Inside the save's transaction, after the header's own write: a new
   // invoice takes its number in the counter; a delete takes its lines and
   // steps the counter back, or is refused.
-  bool write_rest() {
+  SaveStep within_save() override {
     if (action() == kAdd && request_ == kAdd) {
-      if (TakeInvoiceNumber(st_)) return true;
-      return false;
+      if (!TakeInvoiceNumber(st_)) return SaveStep::Stop(st_.db.last_error());
+      return SaveStep::Go();
     }
     if (action() == kDelete) {
       DeleteRefusal refusal;
       int e = DeleteInvoiceRest(st_, stored_number_, refusal);
-      if (e != kOk) return false;
-      if (refusal != DeleteRefusal::kNone) {
-        message(RefusalText(refusal));
-        beep();
-        return false;
-      }
+      if (e != kOk) return SaveStep::Stop(e);
+      if (refusal != DeleteRefusal::kNone)
+        return SaveStep::Refuse(std::string(RefusalText(refusal)), kDeleteField);
     }
-    return true;
+    return SaveStep::Go();
   }
 
  public:
   bool left_with_ctrl_esc() const { return left_with_ctrl_esc_; }
 
  private:
-
-  void take_screen_quietly() { window().update(); }
-
-  std::string ShipToName() {
-    st_.CST.CD = st_.INV.SHPCD;
-    if (!st_.CSTMST.get(CST_KEY)) st_.CSTMST.clear();
-    return st_.CST.NAME.str();
-  }
-
-  void show_looked_up() {
-    ui::Window& w = window();
-    LookedUp& s = *shown_;
-    w.show(6, 27, ui::Bind(s.salesperson), Picture::Text(20));
-    w.show(8, 26, ui::Bind(s.tax_area), Picture::Text(20));
-    w.show(8, 47, ui::Bind(s.tax_rate), Picture::Number(7, 4));
-    w.show(10, 31, ui::Bind(s.customer), Picture::Text(30));
-    w.show(11, 31, ui::Bind(s.ship_to), Picture::Text(30));
-  }
 
   Check check_number() {
     if (st_.INV.INVNO == 0) {
@@ -273,7 +253,7 @@ class InvoiceForm : public UpdateForm {
   bool left_with_ctrl_esc_ = false;
 };
 
-FormDef InvoiceFormDef(Station& st) {
+FormDef InvoiceFormDef(Station& st, LookedUp& shown) {
   INVRecord& v = st.INV;
   FormDef d;
   d.rows = 25;
@@ -329,19 +309,34 @@ FormDef InvoiceFormDef(Station& st) {
   d.delete_field = kDeleteField;
   d.code_field = kInvoiceNoField;
   d.keys = {ui::kF2, ui::kF3, ui::kF4};
+  d.shows = {
+      {6, 27, ui::Bind(shown.salesperson), Picture::Text(20)},
+      {8, 26, ui::Bind(shown.tax_area), Picture::Text(20)},
+      {8, 47, ui::Bind(shown.tax_rate), Picture::Number(7, 4)},
+      {10, 31, ui::Bind(shown.customer), Picture::Text(30)},
+      {11, 31, ui::Bind(shown.ship_to), Picture::Text(30)},
+  };
+  d.added_text = "Invoice will be Added";
+  d.changed_text = "Invoice will be Changed";
+  d.delete_text = "Press Enter to Delete";
+  d.duplicate_is_refused = true;
   return d;
 }
 
 }  // namespace
 
 std::unique_ptr<UpdateForm> OpenInvoiceForm(Station& st) {
-  auto form = std::make_unique<InvoiceForm>(st, InvoiceFormDef(st), std::make_unique<LookedUp>());
+  auto shown = std::make_unique<LookedUp>();
+  FormDef def = InvoiceFormDef(st, *shown);
+  auto form = std::make_unique<InvoiceForm>(st, std::move(def), std::move(shown));
   form->open_invoice();
   return form;
 }
 
 bool RunInvoiceForm(Station& st) {
-  InvoiceForm form(st, InvoiceFormDef(st), std::make_unique<LookedUp>());
+  auto shown = std::make_unique<LookedUp>();
+  FormDef def = InvoiceFormDef(st, *shown);
+  InvoiceForm form(st, std::move(def), std::move(shown));
   form.open_invoice();
   form.run();
   return form.left_with_ctrl_esc();

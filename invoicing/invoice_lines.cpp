@@ -52,11 +52,10 @@ class LineForm : public UpdateForm {
 
  protected:
   // Every pass: the item's name beside its code.
-  void each_pass() {
+  void start_pass() override {
     window().update();
     st_.ITM.CDGRP = st_.INI.ITMCDGRP;
     if (!st_.ITMMST.get(ITM_KEY)) st_.ITMMST.clear();
-    window().show(5, 30, ui::Bind(st_.ITM.DESC1), Picture::Text(25));
   }
 
   Check check(int field, int) override {
@@ -90,24 +89,21 @@ class LineForm : public UpdateForm {
   // Inside the line's transaction, after the line's own write: the invoice
   // amount follows its lines, so that a stored invoice always matches them.
   // An amount that does not fit is refused.
-  bool after_write() {
-    const INIRecord line = st_.INI;
-    const int32_t invno = line.INVNO;
-    const double lines = StoredLinesTotal(st_, invno);
-    st_.INI = line;
+  SaveStep within_save() override {
+    const int32_t invno = st_.INI.INVNO;
+    double lines = 0;
+    if (int e = StoredLinesTotal(st_.db, invno, lines); e != kOk) return SaveStep::Stop(e);
     const INVRecord inv = st_.INV;
-    int64_t recno = InvoiceRecordNumber(st_, invno);
-    if (recno == 0) return true;  // the header went meanwhile: nothing to keep in step
+    const int64_t recno = InvoiceRecordNumber(st_, invno);
+    if (recno == 0) return SaveStep::Go();  // no header (gone meanwhile): nothing to follow
     const auto totals = ComputeInvoiceTotals(lines, st_.INV.SHIPHAND, tax_rate_);
-    int e = WriteInvoiceAmount(st_, recno, totals);
+    const int e = WriteInvoiceAmount(st_, recno, totals);
     if (e == kInvalidData) {
       st_.INV = inv;
-      message(kAmountTooLarge);
-      beep();
-      select(kQuantityField);
-      return false;
+      return SaveStep::Refuse(std::string(kAmountTooLarge), kQuantityField);
     }
-    return e == kOk;
+    if (e != kOk) return SaveStep::Stop(e);
+    return SaveStep::Go();
   }
 
  private:
@@ -144,6 +140,7 @@ FormDef LineFormDef(Station& st) {
   d.delete_field = kLineDelete;
   d.code_field = kItemCodeField;
   d.keys = {ui::kF2, ui::kF3, ui::kF4};
+  d.shows = {{5, 30, ui::Bind(st.ITM.DESC1), Picture::Text(25)}};
   return d;
 }
 
@@ -374,8 +371,12 @@ class LineItems {
     show_total(kShipping, t.shiphand);
     show_total(kInvoiceAmount, t.amount);
     store_amount(t);
+    // The message line sits in the top of the frame.
     ui::Window& w = *table_->window();
-    w.text(1, 26, ui::Centre(st_.StatusMessage.str(), 30));
+    if (st_.StatusMessage.blank())
+      w.text(1, 26, std::string(30, '\xC4'));
+    else
+      w.text(1, 26, ui::Centre(st_.StatusMessage.str(), 30));
     st_.StatusMessage = "";
   }
 

@@ -119,14 +119,20 @@ int DeleteInvoiceRest(Station& st, int32_t invno, DeleteRefusal& refusal) {
   return kOk;
 }
 
-double StoredLinesTotal(Station& st, int32_t invno) {
-  double total = 0;
-  st.INI.INVNO = invno;
-  st.INVITM.set_at(INI_INVNOKEY);
-  while (st.INVITM.next() && st.INI.INVNO == invno)
-    total += LineAmount(st.INI);
-  st.INVITM.clear();
-  return total;
+int StoredLinesTotal(Database& db, int32_t invno, double& total) {
+  // A reader of its own, so that the station's line file keeps its buffer,
+  // its position and its record number.
+  INIRecord line;
+  RecordFile<INIRecord> lines(db, line);
+  total = 0;
+  if (int e = lines.open(); e != kOk) return e;
+  line.INVNO = invno;
+  lines.set_at(INI_INVNOKEY);
+  while (lines.next() && line.INVNO == invno) total += LineAmount(line);
+  int e = db.last_error();
+  if (e == kRecordNotAvailable) e = kOk;
+  db.set_error(kOk);
+  return e;
 }
 
 int WriteInvoiceAmount(Station& st, int64_t inv_recno, const InvoiceTotals& totals) {

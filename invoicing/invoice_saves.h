@@ -56,8 +56,9 @@ int DeleteInvoiceRest(Station& st, int32_t invno, DeleteRefusal& refusal);
 std::string_view RefusalText(DeleteRefusal r);
 
 // The sum of the unrounded line amounts of invoice `invno` as stored,
-// read along INI:INVNOKEY. The INI buffer is left cleared.
-double StoredLinesTotal(Station& st, int32_t invno);
+// read along INI:INVNOKEY into `total`, without touching the station's
+// line file or its buffer. 0, or the error code of a failed read.
+int StoredLinesTotal(Database& db, int32_t invno, double& total);
 
 // Inside a transaction: stores the totals' amount (rounded to the cent) as
 // INV:INVAMT of invoice `inv_recno`, re-read so that only this field

@@ -20,15 +20,41 @@ using testkit::ScreenRow;
 using testkit::TestStation;
 
 constexpr const char* kToday = "12/24/26";
+const std::string kSide = "\xBA";  // the form's double frame
 
-// The header of a new invoice typed field by field from the number on:
-// the proposed number kept, today's date, no purchase order, salesperson
-// S1, shipping 5.00, tax T1, no deposit, customer C1, no ship-to, no
-// remarks, the copied terms; the completion saves and opens the lines.
-const std::string kNewHeader =
-    "{Enter}{Enter}{Enter}S1{Enter}{Enter}5{Enter}T1{Enter}{Enter}C1{Enter}{Enter}{Enter}{Enter}";
+// The header of a new invoice typed field by field from the number on.
+// Empty values keep what the form shows (the proposed number, today).
+struct Header {
+  std::string number;
+  std::string ship = "5";
+  std::string tax = "T1";
+  std::string deposit;
+  std::string cust = "C1";
+  std::string keys() const {
+    return number + "{Enter}{Enter}{Enter}S1{Enter}{Enter}" + ship + "{Enter}" + tax + "{Enter}" +
+           deposit + "{Enter}" + cust + "{Enter}{Enter}{Enter}{Enter}";
+  }
+};
+const std::string kNewHeader = Header().keys();
 // One line of the worked example: item A1, quantity 3, rate 19.995, 5 %.
 const std::string kWorkedLine = "A1{Enter}3{Enter}19.995{Enter}5{Enter}{Enter}";
+
+// Rows of the line table (screen rows 11 to 25).
+std::string LineRow(const std::string& code, const std::string& name, const std::string& qty,
+                    const std::string& rate, const std::string& disc, const std::string& amount) {
+  return ScreenRow({{1, kBar},
+                    {2, code},
+                    {23, name},
+                    {46, qty},
+                    {55, rate},
+                    {64, disc},
+                    {70, amount},
+                    {80, kBar}});
+}
+std::string TotalRow(int label_col, const std::string& label, int value_col,
+                     const std::string& value) {
+  return ScreenRow({{1, kBar}, {label_col, label}, {value_col, value}, {80, kBar}});
+}
 
 class InvoiceTest : public ::testing::Test {
  protected:
@@ -121,20 +147,106 @@ class InvoiceTest : public ::testing::Test {
 
 TEST_F(InvoiceTest, NewInvoiceProposesTheNextNumberAndTodayAndTakesTheCounter) {
   EXPECT_TRUE(AddInvoice(a, "{dump}" + kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
-  EXPECT_EQ(a.Dumped(0, 4), ScreenRow({{1, "\xBA"},
+  EXPECT_EQ(a.Dumped(0, 4), ScreenRow({{1, kSide},
                                        {9, "Invoice No :"},
-                                       {21, "    42"},
+                                       {21, "42"},
                                        {52, "Date       :"},
                                        {64, kToday},
-                                       {80, "\xBA"}}));
+                                       {80, kSide}}));
   EXPECT_EQ(a.st.RecordAction, kDone);
   INVRecord inv = Invoice(42);
   EXPECT_EQ(FormatDate(inv.DATE), kToday);
   EXPECT_EQ(inv.CSTCD.str(), "C1");
-  EXPECT_EQ(inv.TERMS.str(), "NET 30 DAY");  // the customer's terms cut to 10
+  EXPECT_EQ(inv.SALEPERSON.str(), "S1");
+  EXPECT_EQ(inv.TERMS.str(), "NET 30 DAY");  // the customer's 15 cut to 10
   EXPECT_EQ(Setup(a).INVNO, 42);
   EXPECT_EQ(Lines(42), 1);
 }
+
+TEST_F(InvoiceTest, AnAcceptedOtherNumberIsStoredAndBecomesTheCounter) {
+  Header h;
+  h.number = "45";
+  EXPECT_TRUE(AddInvoice(a, h.keys() + kWorkedLine + "{Ctrl-Esc}"));
+  EXPECT_TRUE(HasInvoice(45));
+  EXPECT_FALSE(HasInvoice(42));
+  EXPECT_EQ(Setup(a).INVNO, 45);
+  // The next one proposes 46.
+  EXPECT_TRUE(AddInvoice(a, "{dump}{Ctrl-Esc}"));
+  EXPECT_EQ(a.Dumped(0, 4).substr(0, 30), ScreenRow({{1, kSide}, {9, "Invoice No :"}, {21, "46"}}).substr(0, 30));
+}
+
+TEST_F(InvoiceTest, ZeroOrATakenNumberIsRefusedOnTheNumberField) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
+  a.st.INVOICE.clear();
+  a.st.RecordAction = kAdd;
+  auto form = OpenInvoiceForm(a.st);
+  int beeps = a.Beeps();
+  // 0: a beep, the cursor stays on the number.
+  EXPECT_FALSE(a.Run(*form, "0{Enter}"));
+  EXPECT_EQ(a.Beeps(), beeps + 1);
+  // 42 (taken): the message and a beep, the cursor on the number again.
+  EXPECT_FALSE(a.Run(*form, "42{Enter}"));
+  EXPECT_EQ(a.Beeps(), beeps + 2);
+  EXPECT_EQ(a.Row(1), ScreenRow({{1, "\xC9" + std::string(78, '\xCD') + "\xBB"},
+                                 {26, ui::Centre("CREATES DUPLICATE KEY", 30)}}));
+  // 44 is free: typed on the same field, it is taken.
+  Header h;
+  h.number = "44";
+  EXPECT_TRUE(a.Run(*form, h.keys() + kWorkedLine + "{Ctrl-Esc}"));
+  EXPECT_TRUE(HasInvoice(44));
+  EXPECT_EQ(Setup(a).INVNO, 44);
+}
+
+TEST_F(InvoiceTest, OnAddDepositLeadsToCustCodeOnChangeTheChequeNumberCanBeEdited) {
+  Header h;
+  h.deposit = "10";
+  h.cust = "D2";  // typed where the cursor goes after the deposit
+  EXPECT_TRUE(AddInvoice(a, h.keys() + kWorkedLine + "{Ctrl-Esc}"));
+  INVRecord inv = Invoice(42);
+  EXPECT_EQ(inv.CSTCD.str(), "D2");
+  EXPECT_EQ(inv.CHQNO.str(), "");
+  EXPECT_EQ(inv.DEPOSIT.units, 1000);
+  EXPECT_EQ(inv.TERMS.str(), "COD");
+
+  // Change: the cheque number after the deposit; another customer's terms
+  // are not copied.
+  a.st.RecordAction = kChange;
+  EXPECT_TRUE(a.Run(INVFRM,
+                    "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
+                    "777{Enter}C1{Enter}{Enter}{Enter}{Enter}{Ctrl-Esc}"));
+  inv = Invoice(42);
+  EXPECT_EQ(inv.CHQNO.str(), "777");
+  EXPECT_EQ(inv.CSTCD.str(), "C1");
+  EXPECT_EQ(inv.TERMS.str(), "COD");
+  EXPECT_EQ(Setup(a).INVNO, 42);
+}
+
+TEST_F(InvoiceTest, WorkedExampleComesOutToTheCent) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{dump}{Ctrl-Esc}"));
+  EXPECT_EQ(a.Dumped(0, 14),
+            LineRow("A1", "Anvil", "    3.00", "  19.995", " 5.00", "     56.99"));
+  EXPECT_EQ(a.Dumped(0, 21), TotalRow(49, "S u b   T o t a l:", 69, "     56.99"));
+  EXPECT_EQ(a.Dumped(0, 22), TotalRow(42, "Add: T a x   A m o u n t:", 70, "     4.70"));
+  EXPECT_EQ(a.Dumped(0, 23),
+            TotalRow(24, "Add: S h i p p i n g   &   H a n d l i n g:", 70, "     5.00"));
+  EXPECT_EQ(a.Dumped(0, 24), TotalRow(39, "I N V O I C E   A M O U N T:", 69, "     66.69"));
+  EXPECT_EQ(Invoice(42).INVAMT.units, 6669);
+}
+
+TEST_F(InvoiceTest, StoredAmountIsTheRoundedSumNotTheSumOfShownParts) {
+  Header h;
+  h.ship = "";
+  h.tax = "T2";
+  EXPECT_TRUE(
+      AddInvoice(a, h.keys() + "B1{Enter}1{Enter}{Enter}{Enter}{Enter}" + "{dump}{Ctrl-Esc}"));
+  EXPECT_EQ(a.Dumped(0, 21), TotalRow(49, "S u b   T o t a l:", 69, "      1.00"));
+  EXPECT_EQ(a.Dumped(0, 22), TotalRow(42, "Add: T a x   A m o u n t:", 70, "     0.10"));
+  EXPECT_EQ(a.Dumped(0, 23),
+            TotalRow(24, "Add: S h i p p i n g   &   H a n d l i n g:", 70, "     0.00"));
+  EXPECT_EQ(a.Dumped(0, 24), TotalRow(39, "I N V O I C E   A M O U N T:", 69, "      1.11"));
+  EXPECT_EQ(Invoice(42).INVAMT.units, 111);
+}
+
 
 }  // namespace
 }  // namespace inv

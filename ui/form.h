@@ -123,6 +123,11 @@ struct FormDef {
   // current field and runs its check only, as Enter does (the receipt
   // continuation window).
   bool ctrl_enter_runs_later_checks = true;
+  // true: an add or change that the file refuses because another station
+  // took the key value meanwhile (error 40) is refused with "CREATES
+  // DUPLICATE KEY" on the message line and the cursor on the code field,
+  // instead of the stop window (the invoice number).
+  bool duplicate_is_refused = false;
 };
 
 // What a step of the save tells it (before_transaction(), within_save()).
