@@ -70,7 +70,7 @@ FormDef CustomerFormDef(Station& st) {
       FormField::Entry(8, 21, ui::Bind(c.ADD2), Picture::Text(30), "CSTADD2"),
       FormField::Entry(9, 21, ui::Bind(c.CITY), Picture::Text(15), "CSTCITY"),
       FormField::Entry(10, 21, ui::Bind(c.STATE), Picture::Text(2), "CSTSTATE"),
-      FormField::Entry(10, 39, ui::Bind(c.ZIP), Picture::Pattern(kZipPattern), "CSTZIP"),
+      FormField::Entry(10, 39, ui::Bind(c.ZIP), Picture::Pattern(ui::kZipPattern), "CSTZIP"),
       FormField::Entry(11, 21, ui::Bind(c.WRKPHONE), Picture::Text(15), "CSTWRKPN"),
       FormField::Entry(12, 21, ui::Bind(c.HOMEPHONE), Picture::Text(15), "CSTHOMEP"),
       FormField::Entry(13, 21, ui::Bind(c.TERMS), Picture::Text(15), "CSTTERMS"),

@@ -21,9 +21,4 @@ std::unique_ptr<UpdateForm> OpenTaxForm(Station& st);
 // RecordAction to 1 (no setup yet) or 2.
 std::unique_ptr<UpdateForm> OpenCompanyForm(Station& st);
 
-// How CST:ZIP holds what the 10-position zip pattern shows: the digits
-// only, without the hyphen, left-aligned ("12345" for a five-digit zip,
-// "12345678" for a zip+4 of which only three digits fit).
-inline constexpr const char* kZipPattern = "#####-####";
-
 }  // namespace inv
