@@ -248,5 +248,78 @@ TEST_F(InvoiceTest, StoredAmountIsTheRoundedSumNotTheSumOfShownParts) {
 }
 
 
+TEST_F(InvoiceTest, ThePaymentTakenBecomesAReceiptAndTheChequeNumber) {
+  struct Case {
+    const char* name;
+    std::string keys;  // after the line, from the line table on
+    const char* chqno;
+    const char* mode;  // of the receipt; nullptr: no receipt
+    int64_t paid;
+  };
+  const Case cases[] = {
+      {"cash, part of it", "{Esc}C{Enter}50{Enter}", "CASH", "C", 5000},
+      {"cheque", "{Esc}K{Enter}123456{Enter}{Enter}", "123456", "K", 6669},
+      {"charge", "{Esc}G{Enter}{Enter}{Enter}", "CHARGE", "G", 6669},
+      {"no payment (Esc)", "{Esc}{Esc}", "", nullptr, 0},
+      {"left with Ctrl-Esc", "{Ctrl-Esc}", "", nullptr, 0},
+  };
+  int32_t invno = 41;
+  int32_t recdno = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++invno;
+    EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + c.keys));
+    INVRecord inv = Invoice(invno);
+    EXPECT_EQ(inv.CHQNO.str(), c.chqno);
+    EXPECT_EQ(inv.AMTPAID.units, c.paid);
+    std::vector<RECRecord> receipts = Receipts();
+    if (c.mode) {
+      ++recdno;
+      ASSERT_FALSE(receipts.empty());
+      const RECRecord& r = receipts.back();
+      EXPECT_EQ(r.RECDNO, recdno);
+      EXPECT_EQ(r.INVNO, invno);
+      EXPECT_EQ(r.CSTCD.str(), "C1");
+      EXPECT_EQ(FormatDate(r.DT), kToday);
+      EXPECT_EQ(r.AMTRECD.units, c.paid);
+      EXPECT_EQ(r.CHQAMT.units, c.paid);
+      EXPECT_EQ(r.CHK_CASH.str(), c.mode);
+    }
+    EXPECT_EQ(static_cast<int32_t>(receipts.size()), recdno - 7);
+    EXPECT_EQ(Setup(a).RECDNO, recdno);
+    EXPECT_EQ(Setup(a).INVNO, invno);
+  }
+}
+
+TEST_F(InvoiceTest, PaymentUpToTheInvoiceAmountLessTheDepositToTheCent) {
+  Header h;
+  h.deposit = "10";
+  // 66.69 less 10.00 is proposed; 56.70 is one cent too much.
+  EXPECT_TRUE(AddInvoice(a, h.keys() + kWorkedLine +
+                                "{Esc}{dump}C{Enter}56.70{Enter}{dump}56.69{Enter}"));
+  const std::string side = "\xBA";
+  EXPECT_EQ(a.Dumped(0, 18), ScreenRow({{16, side},
+                                        {18, "Amount Received"},
+                                        {38, "     56.69"},
+                                        {65, side}}));
+  EXPECT_EQ(a.Dumped(0, 0), "--- beeps 0");
+  EXPECT_EQ(a.Dumped(1, 0), "--- beeps 1");
+  EXPECT_EQ(a.Dumped(1, 15), ScreenRow({{1, kSide},
+                                        {16, side},
+                                        {27, "Amt is > (Inv Amt - Deposit)"},
+                                        {65, side},
+                                        {80, kSide}}));
+  INVRecord inv = Invoice(42);
+  EXPECT_EQ(inv.AMTPAID.units, 5669);
+  EXPECT_EQ(inv.CHQNO.str(), "CASH");
+  EXPECT_EQ(Receipts().size(), 1u);
+}
+
+TEST_F(InvoiceTest, PaymentModeOtherThanCKGBeepsTwiceAndStays) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Esc}X{Enter}{dump}K{Enter}55{Enter}{Enter}"));
+  EXPECT_EQ(a.Dumped(0, 0), "--- beeps 2");
+  EXPECT_EQ(Invoice(42).CHQNO.str(), "55");
+}
+
 }  // namespace
 }  // namespace inv
