@@ -170,7 +170,6 @@ class InvoiceForm : public UpdateForm {
   bool left_with_ctrl_esc() const { return left_with_ctrl_esc_; }
 
  private:
-
   Check check_number() {
     if (st_.INV.INVNO == 0) {
       beep();

@@ -1,9 +1,10 @@
 // INVITMTBL, the line items of one invoice with the totals, INVITMFRM, the
 // form for one line, and the payment window of a new invoice.
+#include "invoicing/invoice_lines.h"
+
 #include <memory>
 #include <utility>
 
-#include "invoicing/invoice_lines.h"
 #include "invoicing/invoice_saves.h"
 #include "invoicing/invoicing.h"
 #include "invoicing/money.h"
@@ -299,19 +300,21 @@ class LineItems {
     d.attr = 0x1F;
     d.separators = {3, 10};
     d.texts = {
-        {2, 4, "Item Code"}, {2, 23, "Item Name"},   {2, 51, "Qty"},
-        {2, 59, "Rate"},     {2, 64, "Disc."},       {2, 74, "Amount"},
-        LabelOf(kSubTotal),  LabelOf(kTaxAmount),    LabelOf(kShipping),
-        LabelOf(kInvoiceAmount),
+        {2, 4, "Item Code"}, {2, 23, "Item Name"},    {2, 51, "Qty"},     {2, 59, "Rate"},
+        {2, 64, "Disc."},    {2, 74, "Amount"},       LabelOf(kSubTotal), LabelOf(kTaxAmount),
+        LabelOf(kShipping),  LabelOf(kInvoiceAmount),
     };
     d.page_row = 4;
     d.page_rows = 6;
     d.page_col = 2;
     d.page_width = 78;
     d.columns = {
-        {2, ui::Bind(l.ITMCDGRP), Picture::Text(20)},  {23, ui::Bind(item_name_), Picture::Text(23)},
-        {46, ui::Bind(l.QTY), Picture::Number(8, 2)},  {55, ui::Bind(l.RATE), Picture::Number(8, 3)},
-        {64, ui::Bind(l.DISC), Picture::Number(5, 2)}, {70, ui::Bind(amount_), Picture::Number(10, 2)},
+        {2, ui::Bind(l.ITMCDGRP), Picture::Text(20)},
+        {23, ui::Bind(item_name_), Picture::Text(23)},
+        {46, ui::Bind(l.QTY), Picture::Number(8, 2)},
+        {55, ui::Bind(l.RATE), Picture::Number(8, 3)},
+        {64, ui::Bind(l.DISC), Picture::Number(5, 2)},
+        {70, ui::Bind(amount_), Picture::Number(10, 2)},
     };
     d.empty_row = 14;
     d.empty_col = 77;
@@ -361,8 +364,7 @@ class LineItems {
     double sub = 0;
     for (size_t pos = 1; pos <= list_.count(); ++pos) {
       const ui::ListEntry* e = list_.at(pos);
-      if (st_.INVITM.get_number(e->recno) && st_.INI.INVNO == invno_)
-        sub += LineAmount(st_.INI);
+      if (st_.INVITM.get_number(e->recno) && st_.INI.INVNO == invno_) sub += LineAmount(st_.INI);
     }
     st_.INVITM.clear();
     const auto t = ComputeInvoiceTotals(sub, st_.INV.SHIPHAND, tax_rate_);

@@ -34,9 +34,9 @@ void FillRow(Station& st, RowValues& v) {
     v.customer = "";
   v.received = i.AMTPAID.value() + i.DEPOSIT.value();
   const double settled = i.AMTRET.value() + i.AMTPAID.value() + i.DEPOSIT.value();
-  v.balance = settled >= i.INVAMT.value() ? 0.0
-                                          : i.INVAMT.value() - i.AMTPAID.value() -
-                                                i.DEPOSIT.value() - i.AMTRET.value();
+  v.balance = settled >= i.INVAMT.value()
+                  ? 0.0
+                  : i.INVAMT.value() - i.AMTPAID.value() - i.DEPOSIT.value() - i.AMTRET.value();
 }
 
 // What one of the two tables does beyond the browse pattern.
@@ -46,8 +46,7 @@ struct InvoiceList {
   Station& st;
   RowValues row;
   KeyId key = INV_NOKEY;
-  bool opened_empty = false;   // the add sequence of a table opened empty ran
-  bool from_list = false;      // an add sequence ran from the list
+  int passes = 0;               // passes of the table so far
   bool guard_ctrl_esc = false;  // the first key after an add sequence
 
   // The add sequence: a form for each new invoice, one after the other,
@@ -63,16 +62,16 @@ struct InvoiceList {
     guard_ctrl_esc = true;
   }
 
-  // The page is empty: a table opened on an empty file starts an add
-  // sequence and then waits in the table; after a sequence started from
-  // the list the empty-file window leads back to the menu.
+  // The page is empty: an add sequence at once. On the table's first pass
+  // (it opened on an empty file) the table then waits, even when still
+  // empty; later, a file still empty leads back to the menu through the
+  // empty-file window.
   bool when_empty() {
-    if (!opened_empty) {
-      opened_empty = true;
-      form_for_empty();
-      return true;
-    }
-    if (!from_list) return true;
+    const bool opening = passes == 1;
+    form_for_empty();
+    if (opening) return true;
+    st.INVOICE.set(key);
+    if (st.INVOICE.next()) return true;
     ui::Window w(st.console, 4, 50, 11, 16, 0x4F);
     w.frame(ui::Frame::kSingle);
     w.text(2, 5, "Records not available in the Invoice Table.");
@@ -99,7 +98,6 @@ struct InvoiceList {
     switch (st.RecordAction) {
       case kAdd:
         add_sequence();
-        from_list = true;
         // The page is built afresh from the start of the order: the first
         // invoice is the one the table puts the bar on.
         st.INVOICE.set(key);
@@ -142,6 +140,7 @@ ui::BrowseDef CommonDef(InvoiceList& list) {
   d.frame = std::nullopt;
   d.form = [&list] { list.form(); };
   d.when_empty = [&list] { return list.when_empty(); };
+  d.each_pass = [&list] { ++list.passes; };
   d.ignore_key = [&list](int key) { return list.ignore_key(key); };
   d.row = [&list] { FillRow(list.st, list.row); };
   d.keys = {{ui::kF2, [&st] { InvoiceReport(st); }},

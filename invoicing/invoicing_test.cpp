@@ -2,13 +2,14 @@
 // through the headless console: numbering and the counter, the look-ups
 // and the terms copy, the worked totals, the payments and their receipts,
 // the delete of the last invoice, and two stations numbering at once.
+#include "invoicing/invoicing.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "invoicing/invoice_lines.h"
 #include "invoicing/invoice_saves.h"
-#include "invoicing/invoicing.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/test_station.h"
 
@@ -172,7 +173,8 @@ TEST_F(InvoiceTest, AnAcceptedOtherNumberIsStoredAndBecomesTheCounter) {
   EXPECT_EQ(Setup(a).INVNO, 45);
   // The next one proposes 46.
   EXPECT_TRUE(AddInvoice(a, "{dump}{Ctrl-Esc}"));
-  EXPECT_EQ(a.Dumped(0, 4).substr(0, 30), ScreenRow({{1, kSide}, {9, "Invoice No :"}, {21, "46"}}).substr(0, 30));
+  EXPECT_EQ(a.Dumped(0, 4).substr(0, 30),
+            ScreenRow({{1, kSide}, {9, "Invoice No :"}, {21, "46"}}).substr(0, 30));
 }
 
 TEST_F(InvoiceTest, ZeroOrATakenNumberIsRefusedOnTheNumberField) {
@@ -223,8 +225,7 @@ TEST_F(InvoiceTest, OnAddDepositLeadsToCustCodeOnChangeTheChequeNumberCanBeEdite
 
 TEST_F(InvoiceTest, WorkedExampleComesOutToTheCent) {
   EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{dump}{Ctrl-Esc}"));
-  EXPECT_EQ(a.Dumped(0, 14),
-            LineRow("A1", "Anvil", "    3.00", "  19.995", " 5.00", "     56.99"));
+  EXPECT_EQ(a.Dumped(0, 14), LineRow("A1", "Anvil", "    3.00", "  19.995", " 5.00", "     56.99"));
   EXPECT_EQ(a.Dumped(0, 21), TotalRow(49, "S u b   T o t a l:", 69, "     56.99"));
   EXPECT_EQ(a.Dumped(0, 22), TotalRow(42, "Add: T a x   A m o u n t:", 70, "     4.70"));
   EXPECT_EQ(a.Dumped(0, 23),
@@ -246,7 +247,6 @@ TEST_F(InvoiceTest, StoredAmountIsTheRoundedSumNotTheSumOfShownParts) {
   EXPECT_EQ(a.Dumped(0, 24), TotalRow(39, "I N V O I C E   A M O U N T:", 69, "      1.11"));
   EXPECT_EQ(Invoice(42).INVAMT.units, 111);
 }
-
 
 TEST_F(InvoiceTest, ThePaymentTakenBecomesAReceiptAndTheChequeNumber) {
   struct Case {
@@ -295,20 +295,17 @@ TEST_F(InvoiceTest, PaymentUpToTheInvoiceAmountLessTheDepositToTheCent) {
   Header h;
   h.deposit = "10";
   // 66.69 less 10.00 is proposed; 56.70 is one cent too much.
-  EXPECT_TRUE(AddInvoice(a, h.keys() + kWorkedLine +
-                                "{Esc}{dump}C{Enter}56.70{Enter}{dump}56.69{Enter}"));
+  EXPECT_TRUE(
+      AddInvoice(a, h.keys() + kWorkedLine + "{Esc}{dump}C{Enter}56.70{Enter}{dump}56.69{Enter}"));
   const std::string side = "\xBA";
-  EXPECT_EQ(a.Dumped(0, 18), ScreenRow({{16, side},
-                                        {18, "Amount Received"},
-                                        {38, "     56.69"},
-                                        {65, side}}));
+  EXPECT_EQ(a.Dumped(0, 18),
+            ScreenRow({{16, side}, {18, "Amount Received"}, {38, "     56.69"}, {65, side}}));
   EXPECT_EQ(a.Dumped(0, 0), "--- beeps 0");
   EXPECT_EQ(a.Dumped(1, 0), "--- beeps 1");
-  EXPECT_EQ(a.Dumped(1, 15), ScreenRow({{1, kSide},
-                                        {16, side},
-                                        {27, "Amt is > (Inv Amt - Deposit)"},
-                                        {65, side},
-                                        {80, kSide}}));
+  EXPECT_EQ(
+      a.Dumped(1, 15),
+      ScreenRow(
+          {{1, kSide}, {16, side}, {27, "Amt is > (Inv Amt - Deposit)"}, {65, side}, {80, kSide}}));
   INVRecord inv = Invoice(42);
   EXPECT_EQ(inv.AMTPAID.units, 5669);
   EXPECT_EQ(inv.CHQNO.str(), "CASH");
@@ -316,9 +313,110 @@ TEST_F(InvoiceTest, PaymentUpToTheInvoiceAmountLessTheDepositToTheCent) {
 }
 
 TEST_F(InvoiceTest, PaymentModeOtherThanCKGBeepsTwiceAndStays) {
-  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Esc}X{Enter}{dump}K{Enter}55{Enter}{Enter}"));
+  EXPECT_TRUE(
+      AddInvoice(a, kNewHeader + kWorkedLine + "{Esc}X{Enter}{dump}K{Enter}55{Enter}{Enter}"));
   EXPECT_EQ(a.Dumped(0, 0), "--- beeps 2");
   EXPECT_EQ(Invoice(42).CHQNO.str(), "55");
+}
+
+TEST_F(InvoiceTest, DeletingTheLastInvoiceTakesItsLinesAndGivesTheNumberBack) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Ins}" + kWorkedLine + "{Ctrl-Esc}"));
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + "{Esc}{Esc}"));  // 43: no lines, no payment
+  EXPECT_EQ(Lines(42), 2);
+  EXPECT_EQ(Lines(43), 0);
+  EXPECT_EQ(Invoice(43).INVAMT.units, 500);  // only the shipping
+
+  // Del on 42, which is not the last: nothing happens.
+  a.st.RecordAction = kDone;
+  const int beeps = a.Beeps();
+  EXPECT_FALSE(a.Run(INVTBL, "N{Del}{dump}"));
+  EXPECT_EQ(a.Dumped(0, 9).substr(0, 8), "      42");
+  EXPECT_EQ(a.Beeps(), beeps);
+  EXPECT_TRUE(HasInvoice(42));
+
+  // 43 without lines, then 42 with its lines; each gives its number back.
+  a.st.RecordAction = kDone;
+  EXPECT_FALSE(a.Run(INVTBL, "N{Down}{Del}{Enter}"));
+  EXPECT_FALSE(HasInvoice(43));
+  EXPECT_EQ(Setup(a).INVNO, 42);
+  a.st.RecordAction = kDone;
+  // The table, empty now, starts an add sequence; left at once, the
+  // empty-file window leads back to the menu.
+  EXPECT_TRUE(a.Run(INVTBL, "N{Del}{Enter}{Ctrl-Esc}{dump}x"));
+  EXPECT_EQ(
+      a.Dumped(1, 12),
+      ScreenRow({{16, "\xB3"}, {20, "Records not available in the Invoice Table."}, {65, "\xB3"}}));
+  EXPECT_FALSE(HasInvoice(42));
+  EXPECT_EQ(Lines(42), 0);
+  EXPECT_EQ(Setup(a).INVNO, 41);
+  EXPECT_EQ(a.st.INVITM.count(), 0);
+  // The next new invoice is 42 again.
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
+  EXPECT_TRUE(HasInvoice(42));
+}
+
+TEST_F(InvoiceTest, DeleteIsRefusedWhenANewerNumberWasIssuedOrReceiptsReferToIt) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
+  // A opens the delete of 42, the last; B issues 43 meanwhile.
+  a.st.INV.INVNO = 42;
+  ASSERT_TRUE(a.st.INVOICE.get(INV_NOKEY));
+  a.st.RecordAction = kDelete;
+  auto form = OpenInvoiceForm(a.st);
+  TestStation b(dir.path());
+  b.console.fix_today(*ParseDate(kToday));
+  EXPECT_TRUE(AddInvoice(b, kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
+  EXPECT_FALSE(a.Run(*form, "{Enter}"));
+  EXPECT_NE(a.Row(1).find("A NEWER INVOICE WAS ISSUED"), std::string::npos);
+  EXPECT_EQ(a.st.RecordAction, kDelete);
+  EXPECT_TRUE(HasInvoice(42));
+  EXPECT_EQ(Lines(42), 1);
+  EXPECT_EQ(Setup(a).INVNO, 43);
+
+  // 43 was paid in cash: its receipt keeps it.
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Esc}C{Enter}{Enter}"));
+  a.st.INV.INVNO = 44;
+  ASSERT_TRUE(a.st.INVOICE.get(INV_NOKEY));
+  a.st.RecordAction = kDelete;
+  EXPECT_TRUE(a.Run(INVFRM, "{Enter}{Ctrl-Esc}"));
+  EXPECT_NE(a.Row(1).find("DELETE ITS RECEIPTS FIRST"), std::string::npos);
+  EXPECT_TRUE(HasInvoice(44));
+  EXPECT_EQ(Setup(a).INVNO, 44);
+}
+
+TEST_F(InvoiceTest, TwoStationsAddingAtOnceNeverShareANumber) {
+  TestStation b(dir.path());
+  b.console.fix_today(*ParseDate(kToday));
+  // Both propose 42; A fills its header up to the terms.
+  a.st.INVOICE.clear();
+  a.st.RecordAction = kAdd;
+  auto form_a = OpenInvoiceForm(a.st);
+  std::string header = kNewHeader;
+  header.resize(header.size() - std::string("{Enter}").size());
+  EXPECT_FALSE(a.Run(*form_a, header));
+  // B adds 42 with a line and a payment.
+  EXPECT_TRUE(AddInvoice(b, kNewHeader + kWorkedLine + "{Esc}C{Enter}{Enter}"));
+  // A's save writes nothing and goes back to the number.
+  const int beeps = a.Beeps();
+  EXPECT_FALSE(a.Run(*form_a, "{Enter}"));
+  EXPECT_EQ(a.Beeps(), beeps + 1);
+  EXPECT_NE(a.Row(1).find("CREATES DUPLICATE KEY"), std::string::npos);
+  EXPECT_EQ(a.st.RecordAction, kAdd);
+  EXPECT_EQ(a.st.INVOICE.count(), 1);
+  EXPECT_EQ(Invoice(42).CSTCD.str(), "C1");
+  EXPECT_EQ(Lines(42), 1);
+  EXPECT_EQ(Setup(a).INVNO, 42);
+  // A takes 43: header, line and receipt of its own.
+  EXPECT_TRUE(a.Run(*form_a, "43{Ctrl-Enter}" + kWorkedLine + "{Esc}K{Enter}9{Enter}{Enter}"));
+  EXPECT_EQ(a.st.RecordAction, kDone);
+  EXPECT_EQ(Setup(a).INVNO, 43);
+  EXPECT_EQ(Lines(43), 1);
+  std::vector<RECRecord> receipts = Receipts();
+  ASSERT_EQ(receipts.size(), 2u);
+  EXPECT_EQ(receipts[0].RECDNO, 8);
+  EXPECT_EQ(receipts[0].INVNO, 42);
+  EXPECT_EQ(receipts[1].RECDNO, 9);
+  EXPECT_EQ(receipts[1].INVNO, 43);
+  EXPECT_EQ(Setup(a).RECDNO, 9);
 }
 
 }  // namespace
