@@ -419,5 +419,137 @@ TEST_F(InvoiceTest, TwoStationsAddingAtOnceNeverShareANumber) {
   EXPECT_EQ(Setup(a).RECDNO, 9);
 }
 
+// The invoice tables, on invoices written straight to the file.
+class InvoiceTableTest : public InvoiceTest {
+ protected:
+  void Stored(int32_t invno, const char* cst, int64_t amount, int64_t paid = 0, int64_t deposit = 0,
+              int64_t returned = 0) {
+    INVRecord& i = a.st.INV;
+    i = INVRecord();
+    i.INVNO = invno;
+    i.DATE = *ParseDate(kToday);
+    i.CSTCD = cst;
+    i.INVAMT.units = amount;
+    i.AMTPAID.units = paid;
+    i.DEPOSIT.units = deposit;
+    i.AMTRET.units = returned;
+    ASSERT_TRUE(a.st.INVOICE.add());
+  }
+  // A row of INVTBL.
+  static std::string ByNumber(const char* mark, const char* no, const char* name,
+                              const char* amount, const char* deposit, const char* received,
+                              const char* balance) {
+    return ScreenRow({{1, mark},
+                      {3, no},
+                      {10, kToday},
+                      {19, name},
+                      {42, amount},
+                      {52, deposit},
+                      {60, received},
+                      {70, balance}});
+  }
+};
+
+TEST_F(InvoiceTableTest, RowsShowTheReturnMarkTheReceivedAmountAndTheBalanceDue) {
+  Stored(42, "C1", 10000);                   // nothing paid
+  Stored(43, "C1", 10000, 6000, 1000);       // the deposit counts as received
+  Stored(44, "D2", 10000, 9000, 0, 2500);    // over-settled by the return: 0.00
+  Stored(45, "ZZ", 10000, 10000);            // paid in full; no such customer
+  Stored(46, "C1", 10000, 2000, 500, 1500);  // a part returned
+  a.st.RecordAction = kDone;
+  EXPECT_FALSE(a.Run(INVTBL, "N"));
+  EXPECT_EQ(a.Row(9), ByNumber("", "    42", "Carla Cole", "    100.00", "   0.00", "      0.00",
+                               "     100.00"));
+  EXPECT_EQ(a.Row(10), ByNumber("", "    43", "Carla Cole", "    100.00", "  10.00", "     70.00",
+                                "      30.00"));
+  EXPECT_EQ(a.Row(11), ByNumber("*", "    44", "Dan Dyer", "    100.00", "   0.00", "     90.00",
+                                "       0.00"));
+  EXPECT_EQ(a.Row(12),
+            ByNumber("", "    45", "", "    100.00", "   0.00", "    100.00", "       0.00"));
+  EXPECT_EQ(a.Row(13), ByNumber("*", "    46", "Carla Cole", "    100.00", "   5.00", "     25.00",
+                                "      60.00"));
+
+  // By customer code: D2's invoice, after C1's three and before ZZ's.
+  a.st.RecordAction = kDone;
+  EXPECT_FALSE(a.Run(INVTBL, "C"));
+  EXPECT_EQ(a.Row(2), ScreenRow({{14, "I N V O I C E S   B Y    C U S T O M E R    C O D E"}}));
+  EXPECT_EQ(a.Row(12), ScreenRow({{1, "*"},
+                                  {3, "D2"},
+                                  {10, "Dan Dyer"},
+                                  {34, "    44"},
+                                  {41, kToday},
+                                  {50, "    100.00"},
+                                  {60, "     90.00"},
+                                  {70, "       0.00"}}));
+}
+
+TEST_F(InvoiceTableTest, LocatorsFindTheFirstInvoiceNotBelowWhatWasTyped) {
+  for (int32_t n : {100, 122, 123, 124, 200}) Stored(n, n < 123 ? "D2" : "C1", 100);
+  const uint8_t bar = 0x71;
+  a.st.RecordAction = kDone;
+  // Fewer than a page follow 123: the page is the last one, the bar on 123.
+  EXPECT_FALSE(a.Run(INVTBL, "N123"));
+  EXPECT_EQ(a.Row(11).substr(0, 8), "     123");
+  EXPECT_EQ(a.Attr(11, 5), bar);
+  EXPECT_NE(a.Attr(9, 5), bar);
+  EXPECT_EQ(a.Row(3), ScreenRow({{23, "Locate Invoice No. :"}, {44, "123"}}));
+  // Above the last invoice: the last one, on the last page.
+  a.st.RecordAction = kDone;
+  EXPECT_FALSE(a.Run(INVTBL, "N999"));
+  EXPECT_EQ(a.Row(13).substr(0, 8), "     200");
+  EXPECT_EQ(a.Attr(13, 5), bar);
+  // By customer: "d" finds D2's first invoice.
+  a.st.RecordAction = kDone;
+  EXPECT_FALSE(a.Run(INVTBL, "Cd"));
+  EXPECT_EQ(a.Row(12).substr(0, 4), "  D2");
+  EXPECT_EQ(a.Attr(12, 5), bar);
+}
+
+TEST_F(InvoiceTableTest, AnEmptyFileOpensTheAddSequenceAndCtrlEscEndsIt) {
+  // Saving 42 opens the form for 43; Esc abandons 43 and opens it again;
+  // Ctrl-Esc shows the table; the first Ctrl-Esc there is ignored.
+  a.st.RecordAction = kDone;
+  EXPECT_TRUE(a.Run(INVTBL, "N" + kNewHeader + kWorkedLine + "{Esc}{Esc}{dump}" + "{Esc}{dump}" +
+                                "{Ctrl-Esc}{dump}{Ctrl-Esc}{dump}{Ctrl-Esc}"));
+  const std::string form43 = ScreenRow({{1, kSide},
+                                        {9, "Invoice No :"},
+                                        {21, "43"},
+                                        {52, "Date       :"},
+                                        {64, kToday},
+                                        {80, kSide}});
+  EXPECT_EQ(a.Dumped(0, 4), form43);
+  EXPECT_EQ(a.Dumped(1, 4), form43);
+  EXPECT_EQ(a.Dumped(2, 9).substr(0, 8), "      42");
+  EXPECT_EQ(a.Dumped(3, 9).substr(0, 8), "      42");  // still the table
+  EXPECT_EQ(a.st.INVOICE.count(), 1);
+  EXPECT_EQ(Setup(a).INVNO, 42);
+}
+
+TEST_F(InvoiceTableTest, CtrlEscInTheLinesEndsTheAddSequence) {
+  a.st.RecordAction = kDone;
+  EXPECT_FALSE(a.Run(INVTBL, "N" + kNewHeader + kWorkedLine + "{Ctrl-Esc}{dump}"));
+  EXPECT_EQ(a.Dumped(0, 2),
+            ScreenRow({{15, "I N V O I C E S    B Y     I N V O I C E  N U M B E R"}}));
+  EXPECT_EQ(a.Dumped(0, 9).substr(0, 8), "      42");
+}
+
+TEST_F(InvoiceTableTest, OrderWindowTakesNumberOrCodeAndCodeLeavesToTheMenu) {
+  Stored(42, "C1", 100);
+  a.st.RecordAction = kDone;
+  // Another letter beeps; Esc on the customer table returns from INVTBL.
+  EXPECT_TRUE(a.Run(INVTBL, "{dump}xC{Esc}"));
+  EXPECT_EQ(a.Dumped(0, 12),
+            ScreenRow({{8, "\xB3"},
+                       {10, "Table of Invoice in sequence of Invoice Number or Customer Code"},
+                       {73, "\xB3"}}));
+  EXPECT_EQ(a.Beeps(), 1);
+  // The menu choice with the arrows and Enter, and Esc leaving the window.
+  a.st.RecordAction = kDone;
+  EXPECT_FALSE(a.Run(INVTBL, "{Right}{Enter}"));
+  EXPECT_EQ(a.Row(2), ScreenRow({{14, "I N V O I C E S   B Y    C U S T O M E R    C O D E"}}));
+  a.st.RecordAction = kDone;
+  EXPECT_TRUE(a.Run(INVTBL, "{Esc}"));
+}
+
 }  // namespace
 }  // namespace inv
