@@ -282,9 +282,11 @@ char AskOrder(Station& st) {
 void INVNMTBL(Station& st) { RunInvoiceTable(st, ByCustomerDef); }
 
 void INVTBL(Station& st) {
+  const int16_t request = st.RecordAction;
   const char order = AskOrder(st);
   if (order == 0) return;
-  st.RecordAction = kDone;
+  // A look-up (RecordAction 4) stays one: Enter then chooses the invoice.
+  st.RecordAction = request == kLookup ? kLookup : kDone;
   if (order == 'C') {
     INVNMTBL(st);
     return;

@@ -419,6 +419,88 @@ TEST_F(InvoiceTest, TwoStationsAddingAtOnceNeverShareANumber) {
   EXPECT_EQ(Setup(a).RECDNO, 9);
 }
 
+TEST_F(InvoiceTest, LinesAreAddedChangedAndDeletedAndTheAmountFollowsThem) {
+  // 42 with two lines, left without a payment.
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine +
+                                "{Ins}B1{Enter}1{Enter}{Enter}{Enter}{Enter}" +
+                                "{dump}{Ctrl-Esc}"));
+  EXPECT_EQ(a.Dumped(0, 15), LineRow("B1", "Bolt", "    1.00", "   1.005", " 0.00", "      1.00"));
+  EXPECT_EQ(a.Dumped(0, 24), TotalRow(39, "I N V O I C E   A M O U N T:", 69, "     67.77"));
+  EXPECT_EQ(Invoice(42).INVAMT.units, 6777);
+
+  // Change: the first line's item becomes B1 and keeps its rate, its
+  // quantity becomes 1; the second line goes; then the last one.
+  a.st.RecordAction = kChange;
+  Invoice(42);
+  EXPECT_TRUE(a.Run(INVFRM,
+                    "{Ctrl-Enter}{Enter}B1{Enter}1{Ctrl-Enter}{dump}{Down}{Del}{Enter}{dump}"
+                    "{Up}{Del}{Enter}{dump}{Esc}"));
+  EXPECT_EQ(a.Dumped(1, 14), LineRow("B1", "Bolt", "    1.00", "  19.995", " 5.00", "     19.00"));
+  EXPECT_EQ(a.Dumped(2, 15), LineRow("", "", "", "", "", ""));
+  // 18.99525 + 5.00 + 8.25 %: 25.562...
+  EXPECT_EQ(a.Dumped(2, 24), TotalRow(39, "I N V O I C E   A M O U N T:", 69, "     25.56"));
+  // The last line deleted: the form for a first line opens; Esc leaves.
+  EXPECT_EQ(a.Dumped(3, 0), "--- beeps 0");
+  EXPECT_EQ(Lines(42), 0);
+  INVRecord inv = Invoice(42);
+  EXPECT_EQ(inv.INVAMT.units, 500);  // the shipping alone
+  EXPECT_EQ(inv.CHQNO.str(), "");
+  EXPECT_TRUE(Receipts().empty());  // no payment asked on a change
+}
+
+TEST_F(InvoiceTest, ItemNotOnFileIsLookedUpAndANewLineTakesItsRate) {
+  // "A" is not an item: the item table opens at A1; Enter chooses it.
+  EXPECT_TRUE(
+      AddInvoice(a, kNewHeader + "A{Enter}{dump}{Enter}2{Enter}{Enter}{Enter}{Enter}{Ctrl-Esc}"));
+  EXPECT_NE(a.Dumped(0, 0), "(no snapshot 0)");
+  a.st.INI.INVNO = 42;
+  a.st.INVITM.set_at(INI_INVNOKEY);
+  ASSERT_TRUE(a.st.INVITM.next());
+  EXPECT_EQ(a.st.INI.ITMCDGRP.str(), "A1");
+  EXPECT_EQ(a.st.INI.RATE.units, 19995);
+  EXPECT_EQ(a.st.INI.QTY.units, 200);
+}
+
+TEST_F(InvoiceTest, AnInvoiceAmountThatDoesNotFitIsRefusedAndNothingIsWritten) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine +
+                                "{Ins}A1{Enter}99999.99{Enter}9999.999{Enter}{Enter}{Enter}{dump}"
+                                "{Esc}{Esc}{Ctrl-Esc}"));
+  EXPECT_EQ(a.Dumped(0, 0), "--- beeps 1");
+  EXPECT_EQ(a.Dumped(0, 9), ScreenRow({{1, "\xDA" + std::string(78, '\xC4') + "\xBF"},
+                                       {27, ui::Centre("INVOICE AMOUNT TOO LARGE", 30)}}));
+  EXPECT_EQ(Lines(42), 1);
+  EXPECT_EQ(Invoice(42).INVAMT.units, 6669);
+}
+
+TEST_F(InvoiceTest, LookUpsOfSalespersonTaxAndCustomer) {
+  // Blank salesperson and tax code open their tables; Enter chooses the
+  // first. A blank customer opens the customer table too; a blank ship-to
+  // is accepted.
+  EXPECT_TRUE(AddInvoice(a,
+                         "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
+                         "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" +
+                             kWorkedLine + "{Ctrl-Esc}"));
+  INVRecord inv = Invoice(42);
+  EXPECT_EQ(inv.SALEPERSON.str(), "S1");
+  EXPECT_EQ(inv.TAXCD.str(), "T1");
+  EXPECT_EQ(inv.CSTCD.str(), "C1");
+  EXPECT_EQ(inv.SHPCD.str(), "");
+  EXPECT_EQ(inv.TERMS.str(), "NET 30 DAY");
+}
+
+TEST_F(InvoiceTest, TaxCodeNotOnFileMeansNoTax) {
+  // Back up from the terms to the tax code, Q9, which is not on file; in a
+  // Ctrl-Enter run the look-up left with Esc lets the run go on.
+  std::string header = kNewHeader;
+  header.resize(header.size() - std::string("{Enter}").size());
+  EXPECT_TRUE(AddInvoice(a, header + "{Up}{Up}{Up}{Up}{Up}{Up}Q9{Ctrl-Enter}{Esc}" + kWorkedLine +
+                                "{dump}{Ctrl-Esc}"));
+  EXPECT_EQ(a.Dumped(0, 22), TotalRow(42, "Add: T a x   A m o u n t:", 70, "     0.00"));
+  INVRecord inv = Invoice(42);
+  EXPECT_EQ(inv.TAXCD.str(), "Q9");
+  EXPECT_EQ(inv.INVAMT.units, 6199);  // 56.98575 + 5.00
+}
+
 // The invoice tables, on invoices written straight to the file.
 class InvoiceTableTest : public InvoiceTest {
  protected:
