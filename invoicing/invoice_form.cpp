@@ -152,8 +152,11 @@ class InvoiceForm : public UpdateForm {
   // invoice takes its number in the counter; a delete takes its lines and
   // steps the counter back, or is refused.
   SaveStep within_save() override {
-    if (action() == kAdd && request_ == kAdd) {
-      if (!TakeInvoiceNumber(st_)) return SaveStep::Stop(st_.db.last_error());
+    if (action() == kAdd) {
+      // A change whose invoice vanished meanwhile is added again: the
+      // counter then only rises, so that it never proposes a number in use.
+      const bool keep_higher = request_ != kAdd;
+      if (!TakeInvoiceNumber(st_, keep_higher)) return SaveStep::Stop(st_.db.last_error());
       return SaveStep::Go();
     }
     if (action() == kDelete) {

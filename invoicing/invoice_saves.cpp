@@ -22,8 +22,9 @@ bool WriteSetup(Station& st) {
   return st.PRMMST.add_as(kSetupRecord);
 }
 
-bool TakeInvoiceNumber(Station& st) {
+bool TakeInvoiceNumber(Station& st, bool keep_higher) {
   if (!ReadSetup(st)) return false;
+  if (keep_higher && st.PRM.INVNO >= st.INV.INVNO) return true;
   st.PRM.INVNO = st.INV.INVNO;
   return WriteSetup(st);
 }

@@ -25,8 +25,9 @@ bool WriteSetup(Station& st);
 
 // Inside the transaction of a new header, after the header was added: the
 // counter of invoice numbers takes the new invoice's number
-// (PRM:INVNO := INV:INVNO). false on a failed read or write.
-bool TakeInvoiceNumber(Station& st);
+// (PRM:INVNO := INV:INVNO); with `keep_higher` only when that raises it.
+// false on a failed read or write.
+bool TakeInvoiceNumber(Station& st, bool keep_higher = false);
 
 // The payment taken with the new invoice `inv_recno` (REC:CHK_CASH "C",
 // "K" or "G", or blank for none), in one transaction: with a payment, the

@@ -501,6 +501,87 @@ TEST_F(InvoiceTest, TaxCodeNotOnFileMeansNoTax) {
   EXPECT_EQ(inv.INVAMT.units, 6199);  // 56.98575 + 5.00
 }
 
+TEST_F(InvoiceTest, AChangeMadeMeanwhileByAnotherStationIsShownNotOverwritten) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
+  TestStation b(dir.path());
+  Invoice(42);
+  a.st.RecordAction = kChange;
+  auto form = OpenInvoiceForm(a.st);
+  EXPECT_FALSE(a.Run(*form, "{Enter}{Enter}A-PO{Enter}"));
+  b.st.INV.INVNO = 42;
+  ASSERT_TRUE(b.st.INVOICE.get(INV_NOKEY));
+  b.st.RecordAction = kChange;
+  EXPECT_TRUE(b.Run(INVFRM, "{Enter}{Enter}B-PO{Ctrl-Enter}{Ctrl-Esc}"));
+  const int beeps = a.Beeps();
+  EXPECT_FALSE(a.Run(*form, "{Ctrl-Enter}"));
+  EXPECT_EQ(a.Beeps(), beeps + 1);
+  EXPECT_NE(a.Row(1).find("CHANGED BY ANOTHER STATION"), std::string::npos);
+  EXPECT_EQ(a.Row(5), ScreenRow({{1, kSide}, {9, "Prchs Ord #:"}, {21, "B-PO"}, {80, kSide}}));
+  EXPECT_EQ(Invoice(42).CSTPURNO.str(), "B-PO");
+  // Saved again, A's edit goes through.
+  EXPECT_TRUE(a.Run(*form, "{Enter}{Enter}A-PO{Ctrl-Enter}{Ctrl-Esc}"));
+  EXPECT_EQ(Invoice(42).CSTPURNO.str(), "A-PO");
+  EXPECT_EQ(a.st.INVOICE.count(), 1);
+}
+
+TEST_F(InvoiceTest, AChangedInvoiceDeletedMeanwhileIsAddedAgainWithoutPayment) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
+  TestStation b(dir.path());
+  Invoice(42);
+  a.st.RecordAction = kChange;
+  auto form = OpenInvoiceForm(a.st);
+  EXPECT_FALSE(a.Run(*form, "{Enter}{Enter}A-PO{Enter}"));
+  b.st.INV.INVNO = 42;
+  ASSERT_TRUE(b.st.INVOICE.get(INV_NOKEY));
+  b.st.RecordAction = kDelete;
+  EXPECT_TRUE(b.Run(INVFRM, "{Enter}"));
+  EXPECT_FALSE(HasInvoice(42));
+  EXPECT_EQ(Setup(a).INVNO, 41);
+  // A's save adds it again; its lines went with the delete, so the line
+  // table asks for a first one; no payment window on a change.
+  EXPECT_TRUE(a.Run(*form, "{Ctrl-Enter}{Esc}{Esc}"));
+  EXPECT_EQ(Invoice(42).CSTPURNO.str(), "A-PO");
+  EXPECT_EQ(Invoice(42).INVAMT.units, 500);
+  EXPECT_EQ(Setup(a).INVNO, 42);
+  EXPECT_TRUE(Receipts().empty());
+}
+
+TEST_F(InvoiceTest, AStoredInvoiceKeepsItsNumber) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
+  Invoice(42);
+  a.st.RecordAction = kChange;
+  auto form = OpenInvoiceForm(a.st);
+  const int beeps = a.Beeps();
+  EXPECT_FALSE(a.Run(*form, "50{Enter}"));
+  EXPECT_EQ(a.Beeps(), beeps + 1);
+  EXPECT_NE(a.Row(1).find("INVOICE NO CANNOT BE CHANGED"), std::string::npos);
+  EXPECT_EQ(a.Row(4), ScreenRow({{1, kSide},
+                                 {9, "Invoice No :"},
+                                 {21, "42"},
+                                 {52, "Date       :"},
+                                 {64, kToday},
+                                 {80, kSide}}));
+  EXPECT_TRUE(a.Run(*form, "{Ctrl-Enter}{Ctrl-Esc}"));
+  EXPECT_TRUE(HasInvoice(42));
+  EXPECT_FALSE(HasInvoice(50));
+}
+
+TEST_F(InvoiceTest, AFailedPaymentSaveWritesNoneOfItsRecords) {
+  // Receipt 8 exists already although the counter says 7.
+  a.st.REC = RECRecord();
+  a.st.REC.RECDNO = 8;
+  a.st.REC.INVNO = 1;
+  ASSERT_TRUE(a.st.RECD.add());
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Esc}C{Enter}{Enter}{dump}{Enter}"));
+  EXPECT_NE(a.Dumped(0, 12).find("'CREATES DUPLICATE KEY'"), std::string::npos) << a.Dumped(0, 12);
+  INVRecord inv = Invoice(42);
+  EXPECT_EQ(inv.AMTPAID.units, 0);
+  EXPECT_EQ(inv.CHQNO.str(), "");
+  EXPECT_EQ(Receipts().size(), 1u);
+  EXPECT_EQ(Setup(a).RECDNO, 7);
+  EXPECT_EQ(Lines(42), 1);
+}
+
 // The invoice tables, on invoices written straight to the file.
 class InvoiceTableTest : public InvoiceTest {
  protected:
