@@ -117,7 +117,7 @@ TEST(InvoiceScenarioTest, ThreeInvoicesRaisedOneChangedTheLastDeleted) {
   EXPECT_EQ(shots[0][11], row("", "    44", "     61.69", "      0.00", "      61.69"));
   EXPECT_EQ(shots[1][10], row("", "    43", "     12.82", "      5.00", "       7.82"));
   EXPECT_EQ(shots[2][11], std::string(80, ' '));
-  EXPECT_EQ(shots[3][8].substr(0, 15), "        Invoice");  // the menu again
+  EXPECT_EQ(shots[3][9].substr(0, 15), "        Invoice");  // the menu again
 
   inv::ui::HeadlessBackend backend;
   inv::ui::Console console(backend);
