@@ -38,6 +38,7 @@ enum InvoiceField : int {
 };
 
 constexpr std::string_view kNumberCannotChange = "INVOICE NO CANNOT BE CHANGED";
+constexpr std::string_view kAmountTooLarge = "INVOICE AMOUNT TOO LARGE";
 
 // The display-only fields beside the codes, refreshed on every pass.
 struct LookedUp {
@@ -93,6 +94,21 @@ class InvoiceForm : public UpdateForm {
     st_.CST.CD = st_.INV.CSTCD;
     if (!st_.CSTMST.get(CST_KEY)) st_.CSTMST.clear();
     s.customer = st_.CST.NAME;
+  }
+
+  // Inside the header's save: the invoice amount from its lines as stored
+  // and the shipping and tax code now saved, so that the stored invoice
+  // matches its lines also before the line table's first pass.
+  SaveStep amount_follows_lines() {
+    double lines = 0;
+    if (int e = StoredLinesTotal(st_.db, st_.INV.INVNO, lines); e != kOk) return SaveStep::Stop(e);
+    st_.TAX.CD = st_.INV.TAXCD;
+    if (!st_.TAXMST.get(TAX_KEY)) st_.TAXMST.clear();
+    const InvoiceTotals totals = ComputeInvoiceTotals(lines, st_.INV.SHIPHAND, st_.TAX.TAXRATE);
+    const int e = WriteInvoiceAmount(st_, file().record_number(), totals);
+    if (e == kInvalidData) return SaveStep::Refuse(std::string(kAmountTooLarge), kShipHandField);
+    if (e != kOk) return SaveStep::Stop(e);
+    return SaveStep::Go();
   }
 
   Check check(int field, int key) override {
@@ -152,6 +168,10 @@ class InvoiceForm : public UpdateForm {
   // invoice takes its number in the counter; a delete takes its lines and
   // steps the counter back, or is refused.
   SaveStep within_save() override {
+    if (action() != kDelete) {
+      SaveStep amount = amount_follows_lines();
+      if (amount.kind != SaveStep::kGo) return amount;
+    }
     if (action() == kAdd) {
       // A change whose invoice vanished meanwhile is added again: the
       // counter then only rises, so that it never proposes a number in use.
