@@ -1,6 +1,7 @@
 // INVTBL and INVNMTBL, the invoice lists by number and by customer code:
 // the order window, the two layouts with their derived columns, the
 // locators, the add sequence and the delete of the last invoice only.
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -243,13 +244,24 @@ ui::BrowseDef ByCustomerDef(InvoiceList& list) {
   return d;
 }
 
-void RunInvoiceTable(Station& st, ui::BrowseDef (*layout)(InvoiceList&)) {
-  InvoiceList list(st);
-  ui::BrowseDef def = layout(list);
-  list.key = def.key;
-  ui::BrowseTable table(st.console, st.INVOICE, st.RecordAction, std::move(def));
-  table.run();
-}
+using Layout = ui::BrowseDef (*)(InvoiceList&);
+
+// A table with the state it shares with its hooks.
+class TableRun : public InvoiceTableRun {
+ public:
+  TableRun(Station& st, Layout layout) : list_(st) {
+    ui::BrowseDef def = layout(list_);
+    list_.key = def.key;
+    table_.emplace(st.console, st.INVOICE, st.RecordAction, std::move(def));
+  }
+  ui::BrowseTable& table() override { return *table_; }
+
+ private:
+  InvoiceList list_;
+  std::optional<ui::BrowseTable> table_;
+};
+
+void RunInvoiceTable(Station& st, Layout layout) { TableRun(st, layout).table().run(); }
 
 // The order window: "N" for number order, "C" for customer code; 0 when
 // left with Esc or Ctrl-Esc.
@@ -278,6 +290,12 @@ char AskOrder(Station& st) {
 }
 
 }  // namespace
+
+std::unique_ptr<InvoiceTableRun> OpenInvoiceTable(Station& st, char order) {
+  auto run = std::make_unique<TableRun>(st, order == 'C' ? ByCustomerDef : ByNumberDef);
+  run->table().open();
+  return run;
+}
 
 void INVNMTBL(Station& st) { RunInvoiceTable(st, ByCustomerDef); }
 

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "station/station.h"
+#include "ui/browse.h"
 #include "ui/form.h"
 
 namespace inv {
@@ -41,6 +42,16 @@ void INVITMTBL(Station& st);
 // One line of the invoice in INV, called with RecordAction 1 (INI
 // cleared), 2 or 3 (the line read into INI); RecordAction 0 when it wrote.
 void INVITMFRM(Station& st);
+
+// One of the two invoice tables as an object, opened (first page shown)
+// with its own state, for tests and benchmarks that drive it key by key:
+// order 'N' is INVTBL's table by number, 'C' INVNMTBL's by customer code.
+class InvoiceTableRun {
+ public:
+  virtual ~InvoiceTableRun() = default;
+  virtual ui::BrowseTable& table() = 0;
+};
+std::unique_ptr<InvoiceTableRun> OpenInvoiceTable(Station& st, char order);
 
 // The invoice form as an object, opened on the station's INV buffer as
 // INVFRM opens it (RecordAction 1, 2 or 3), for tests that drive it pass
