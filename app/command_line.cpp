@@ -124,8 +124,8 @@ Key scripts (--keys FILE):
   go in braces: {Enter} {Esc} {Ctrl-Enter} {Ctrl-Esc} {F1} ... {F10} {Ins}
   {Del} {Up} {Down} {Left} {Right} {PgUp} {PgDn} {Ctrl-PgUp} {Ctrl-PgDn}
   {Home} {End} {Backspace} {Tab} {Ctrl-A} ... {Ctrl-Z}; {{ types a brace.
-  A Ctrl-letter acts as on a terminal: {Ctrl-J} is Ctrl-Enter, {Ctrl-X}
-  Ctrl-Esc, {Ctrl-U} Ctrl-PgUp, {Ctrl-D} Ctrl-PgDn.
+  A Ctrl-letter acts as on a terminal: {Ctrl-G} is F1, {Ctrl-J} Ctrl-Enter,
+  {Ctrl-X} Ctrl-Esc, {Ctrl-U} Ctrl-PgUp, {Ctrl-D} Ctrl-PgDn.
   {dump} writes the screen to standard output: a line "--- beeps N", then
   25 lines of 80 characters (UTF-8), and with --attributes 25 lines of 160
   hexadecimal digits, the colour byte of every cell. When the script runs
@@ -134,12 +134,15 @@ Key scripts (--keys FILE):
 Keys on a terminal:
   Arrows, Enter, Esc, Ins, Del, PgUp, PgDn, F1 (help) to F5 as marked on the
   screens. Where the terminal cannot send a key of its own, use:
+    F1           Ctrl-G
     Ctrl-Enter   Ctrl-J
     Ctrl-Esc     Ctrl-X
     Ctrl-PgUp    Ctrl-U
     Ctrl-PgDn    Ctrl-D
-  Ctrl-L draws the screen again. A lone Esc counts once no further byte
-  follows within 50 ms (ESCDELAY, in milliseconds, changes that).
+  Ctrl-L draws the screen again, Ctrl-Z suspends the program. A lone Esc
+  counts once no further byte follows within 50 ms (ESCDELAY, in
+  milliseconds, changes that); Esc and a character typed quickly (or Alt
+  with the character) count as Esc and then the character.
 
 Environment:
   INVOICE_HELP            the help file (default: INVOICE.HLP beside the program)

@@ -76,11 +76,26 @@ TEST(CommandLineTest, ClockTimes) {
 
 TEST(CommandLineTest, HelpNamesEveryOptionAndTheFallbackKeys) {
   std::string help = HelpText();
-  for (const char* s :
-       {"--data DIR", "--keys FILE", "--attributes", "--today MM/DD/YY", "--now HH:MM",
-        "--backup-program PROG", "--check", "--help", "--version", "{dump}", "{Ctrl-Enter}", "{{",
-        "Ctrl-Enter   Ctrl-J", "Ctrl-Esc     Ctrl-X", "Ctrl-PgUp    Ctrl-U", "Ctrl-PgDn    Ctrl-D",
-        "ESCDELAY", "INVOICE_BACKUP_PROGRAM", "INVOICE_HELP"})
+  for (const char* s : {"--data DIR",
+                        "--keys FILE",
+                        "--attributes",
+                        "--today MM/DD/YY",
+                        "--now HH:MM",
+                        "--backup-program PROG",
+                        "--check",
+                        "--help",
+                        "--version",
+                        "{dump}",
+                        "{Ctrl-Enter}",
+                        "{{",
+                        "F1           Ctrl-G",
+                        "Ctrl-Enter   Ctrl-J",
+                        "Ctrl-Esc     Ctrl-X",
+                        "Ctrl-PgUp    Ctrl-U",
+                        "Ctrl-PgDn    Ctrl-D",
+                        "ESCDELAY",
+                        "INVOICE_BACKUP_PROGRAM",
+                        "INVOICE_HELP"})
     EXPECT_NE(help.find(s), std::string::npos) << s;
 }
 

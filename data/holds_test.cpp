@@ -253,5 +253,25 @@ TEST(HoldOffsetTest, EveryFileHasItsOwnRange) {
   EXPECT_LT(HoldOffset(CSTDef(), int64_t{1} << 39), HoldOffset(INVDef(), 1));
 }
 
+TEST_F(HoldsTest, HoldInsideATransactionFailsAtOnceInsteadOfWaiting) {
+  a.file.hold();
+  ASSERT_TRUE(a.file.get_number(rec_a));
+  b.db.set_timing(1);
+  {
+    Transaction t = b.db.transaction();
+    ASSERT_TRUE(t.active());
+    b.file.hold();
+    EXPECT_FALSE(b.file.get_number(rec_a));
+    EXPECT_EQ(b.db.last_error(), kRecordHeld);
+  }
+  EXPECT_EQ(b.db.holds().waits(), 0);
+  // Outside a transaction the same read waits its timing first.
+  b.file.hold();
+  EXPECT_FALSE(b.file.get_number(rec_a));
+  EXPECT_EQ(b.db.last_error(), kRecordHeld);
+  EXPECT_EQ(b.db.holds().waits(), 1);
+  EXPECT_FALSE(b.db.holds().waiting());
+}
+
 }  // namespace
 }  // namespace inv

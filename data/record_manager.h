@@ -278,8 +278,8 @@ class FileBase {
   int skip(int n);
   // True when no record follows / precedes the current position: exactly
   // when next() / previous() would fail with error 33.
-  bool at_end();
-  bool at_start();
+  [[nodiscard]] bool at_end();
+  [[nodiscard]] bool at_start();
 
   // Reads the record whose `key` value equals the buffer's key fields
   // (the first one added, for a key with duplicates); error 35 if none.
@@ -321,10 +321,10 @@ class FileBase {
   // True when a record other than the last one read holds the buffer's
   // value of a key without duplicates (all such keys, or only `key`, which
   // may also be a key with duplicates).
-  bool duplicate();
-  bool duplicate(KeyId key);
+  [[nodiscard]] bool duplicate();
+  [[nodiscard]] bool duplicate(KeyId key);
 
-  int64_t count();
+  [[nodiscard]] int64_t count();
   // Blanks the buffer: text to blanks, numbers to 0. The last error stays
   // as it was.
   void clear();

@@ -3,7 +3,9 @@
 // has settled.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
+#include <utility>
 
 #include "tests/invoice_runner.h"
 #include "tests/support/tempdir.h"
@@ -36,22 +38,25 @@ bool Has(const std::string& screen, const std::string& text) {
   return screen.find(text) != std::string::npos;
 }
 
-// The program in tmux on a fresh data directory, the clock fixed; the
-// shell line after it reports the exit status once the program has ended.
+// The program in tmux on a fresh data directory, the clock fixed, in a
+// UTF-8 locale unless a test names another; the shell line after it
+// reports the exit status once the program has ended.
 class TmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!invtest::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   }
 
-  std::unique_ptr<Tmux> Start(const std::string& extra_args = "") {
-    std::string command = ShellQuote(invtest::InvoiceBinary().string()) + " --data " +
+  std::unique_ptr<Tmux> Start(const std::string& extra_args = "",
+                              const std::string& menu_screen = invtest::kMenuScreen,
+                              const std::string& environment = "LC_ALL=C.UTF-8 ") {
+    std::string command = environment + ShellQuote(invtest::InvoiceBinary().string()) + " --data " +
                           ShellQuote(data.str()) + " --today 12/22/26 --now 09:05 " + extra_args +
                           "; echo \"[exit $?]\"; sleep 60";
     auto t = std::make_unique<Tmux>(command);
     EXPECT_TRUE(t->started());
     std::string screen = t->settled_with(kMenuTitle);
-    EXPECT_EQ(Trimmed(screen), invtest::kMenuScreen);
+    EXPECT_EQ(Trimmed(screen), menu_screen);
     return t;
   }
 
@@ -70,6 +75,61 @@ TEST_F(TmuxTest, EscAloneOpensTheExitWindowAndYesEndsTheProgram) {
   // The terminal is the shell's again: none of the program's screen is left.
   EXPECT_FALSE(Has(screen, kMenuTitle)) << screen;
   EXPECT_FALSE(Has(screen, "Caution")) << screen;
+}
+
+// Sent in one piece, "Esc y Enter" is what tmux passes on when the three
+// keys come within its escape-time: Esc then y, never Alt-y.
+TEST_F(TmuxTest, EscTypedQuicklyBeforeALetterIsNotLost) {
+  auto t = Start();
+  t->send_hex({"1b", "79", "0d"});
+  std::string screen = t->settled_with("[exit 0]");
+  EXPECT_TRUE(Has(screen, "[exit 0]")) << screen;
+  EXPECT_FALSE(Has(screen, "not available")) << screen;
+}
+
+// Without a UTF-8 locale the same screen is drawn in plain ASCII.
+TEST_F(TmuxTest, LocaleWithoutUtf8ShowsThePlainAsciiScreen) {
+  std::string ascii = invtest::kMenuScreen;
+  const std::pair<const char*, const char*> look_alikes[] = {
+      {"╔", "+"}, {"╗", "+"}, {"╚", "+"}, {"╝", "+"}, {"┌", "+"}, {"┐", "+"},
+      {"└", "+"}, {"┘", "+"}, {"═", "="}, {"║", "|"}, {"─", "-"}, {"│", "|"},
+      {"←", "<"}, {"↑", "^"}, {"↓", "v"}, {"→", ">"},
+  };
+  for (const auto& [from, to] : look_alikes) {
+    for (size_t at; (at = ascii.find(from)) != std::string::npos;)
+      ascii.replace(at, strlen(from), to);
+  }
+  for (unsigned char b : ascii) ASSERT_LT(b, 0x80) << "a glyph of the menu without its look-alike";
+  auto t = Start("", ascii, "LC_ALL=C LANG=C ");
+  t->send_hex({"1b", "79", "0d"});
+  std::string screen = t->settled_with("[exit 0]");
+  EXPECT_TRUE(Has(screen, "[exit 0]")) << screen;
+}
+
+// Started from an interactive shell, Ctrl-Z gives the terminal back to the
+// shell as a stopped job, and fg brings the screen back as it was.
+TEST_F(TmuxTest, CtrlZSuspendsAndFgRedraws) {
+  invtest::Tmux t("PS1='$ ' exec bash --norc --noprofile -i");
+  ASSERT_TRUE(t.started());
+  t.settled_with("$");
+  t.type("LC_ALL=C.UTF-8 " + ShellQuote(invtest::InvoiceBinary().string()) + " --data " +
+         ShellQuote(data.str()) + " --today 12/22/26 --now 09:05");
+  t.send_hex(kEnter);
+  std::string screen = t.settled_with(kMenuTitle);
+  EXPECT_EQ(Trimmed(screen), invtest::kMenuScreen);
+  t.send_hex({"1a"});
+  screen = t.settled_with("Stopped");
+  EXPECT_TRUE(Has(screen, "Stopped")) << screen;
+  EXPECT_FALSE(Has(screen, kMenuTitle)) << screen;
+  t.type("fg");
+  t.send_hex(kEnter);
+  screen = t.settled_with(kMenuTitle);
+  EXPECT_EQ(Trimmed(screen), invtest::kMenuScreen);
+  t.send_hex({"1b", "79", "0d"});
+  t.type("echo \"[exit $?]\"");
+  t.send_hex(kEnter);
+  screen = t.settled_with("[exit 0]");
+  EXPECT_TRUE(Has(screen, "[exit 0]")) << screen;
 }
 
 TEST_F(TmuxTest, CtrlEscInEveryFormOpensTheExitWindow) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "data/cp437.h"
 
@@ -36,6 +37,22 @@ constexpr Substitute kLinuxSubstitutes[] = {
     {0xF7, "~"}, {0xF9, "·"}, {0xFB, "v"}, {0xFC, "n"},
 };
 
+// Plain ASCII look-alikes of the PC characters below 0x20 and from 0x7F up:
+// + for the box corners and crossings, - | = for the lines, # for the
+// blocks, letters without their accents.
+constexpr char kAsciiLow[] = " oo*****#o#*****><|!PS#|^v><L-^v";
+constexpr char kAsciiHigh[] =
+    "^"                   // 0x7F
+    "CueaaaaceeeiiiAA"    // 0x80
+    "EaAooouuyOUcLYPf"    // 0x90
+    "aiounNao?--\?\?!<>"  // 0xA0
+    "###|++++++|+++++"    // 0xB0
+    "++++-++++++++=++"    // 0xC0
+    "+++++++++++#####"    // 0xD0
+    "asGpSsutOOOd8oen"    // 0xE0
+    "=+><||/~o..vn2# ";   // 0xF0
+static_assert(sizeof kAsciiLow == 0x20 + 1 && sizeof kAsciiHigh == 0x81 + 1);
+
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
 void MoveTo(std::string& out, int row, int col) {
@@ -48,7 +65,16 @@ void MoveTo(std::string& out, int row, int col) {
 
 }  // namespace
 
-GlyphSet GlyphSetForTerm(const std::string& term) {
+bool IsUtf8Charset(const std::string& charset) {
+  std::string name;
+  for (char c : charset)
+    if (c != '-' && c != '_')
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "utf8";
+}
+
+GlyphSet ChooseGlyphSet(const std::string& term, const std::string& charset) {
+  if (!IsUtf8Charset(charset)) return GlyphSet::kAscii;
   return term.rfind("linux", 0) == 0 ? GlyphSet::kLinuxConsole : GlyphSet::kFull;
 }
 
@@ -59,7 +85,22 @@ const std::string& GlyphFor(uint8_t ch, GlyphSet set) {
     for (const Substitute& s : kLinuxSubstitutes) g[s.ch] = s.glyph;
     return g;
   }();
-  return set == GlyphSet::kLinuxConsole ? linux_glyphs[ch] : Cp437Glyph(ch);
+  static const std::array<std::string, 256> ascii_glyphs = [] {
+    std::array<std::string, 256> g;
+    for (int i = 0; i < 256; ++i) {
+      char c = i < 0x20 ? kAsciiLow[i] : i < 0x7F ? static_cast<char>(i) : kAsciiHigh[i - 0x7F];
+      g[i] = std::string(1, c);
+    }
+    return g;
+  }();
+  switch (set) {
+    case GlyphSet::kLinuxConsole:
+      return linux_glyphs[ch];
+    case GlyphSet::kAscii:
+      return ascii_glyphs[ch];
+    default:
+      return Cp437Glyph(ch);
+  }
 }
 
 std::string SgrForAttribute(uint8_t attr) {

@@ -2,8 +2,10 @@
 // sending only the cells that changed since the last update. Used by the
 // terminal backend (ui/terminal.h); pure, so tests read its output directly.
 //
-// Every cell goes out as the UTF-8 glyph of its PC character, so no byte of
-// data reaches the terminal as a control. Colours: background in the high
+// Every cell goes out as the glyph of its PC character in the terminal's
+// character set: UTF-8, or plain ASCII look-alikes (+ - | = for the box
+// lines, e for é) when the locale is not UTF-8. No byte of data reaches the
+// terminal as a control, and no byte it cannot show. Colours: background in the high
 // nibble (its low 3 bits), foreground in the low nibble, bit 7 blink; PC
 // colour numbers are ANSI numbers with red and blue swapped; bright
 // foregrounds are SGR 90-97. The output uses only SGR, cursor position,
@@ -18,14 +20,21 @@
 namespace inv::ui {
 
 enum class GlyphSet {
-  kFull,          // the whole PC character set as Unicode
-  kLinuxConsole,  // look-alikes for the glyphs the Linux console's fonts lack
+  kFull,          // the whole PC character set as Unicode, in UTF-8
+  kLinuxConsole,  // UTF-8, look-alikes for the glyphs the Linux console's fonts lack
+  kAscii,         // printable ASCII only: look-alikes for everything else
 };
 
-// The glyph set for a terminal type: kLinuxConsole for TERM=linux*.
-GlyphSet GlyphSetForTerm(const std::string& term);
+// The glyph set for a terminal type and the locale's character set (its
+// nl_langinfo(CODESET) name, e.g. "UTF-8", "ANSI_X3.4-1968",
+// "ISO-8859-1"): kAscii unless the character set is UTF-8, else
+// kLinuxConsole for TERM=linux*, else kFull.
+GlyphSet ChooseGlyphSet(const std::string& term, const std::string& charset);
 
-// The UTF-8 bytes drawn for a PC character in a glyph set.
+// True for the names of UTF-8 ("UTF-8", "utf8", letter case ignored).
+bool IsUtf8Charset(const std::string& charset);
+
+// The bytes drawn for a PC character in a glyph set.
 const std::string& GlyphFor(uint8_t ch, GlyphSet set);
 
 // The SGR sequence of a colour attribute, e.g. 0x1F -> "\x1b[0;97;44m".

@@ -164,8 +164,8 @@ Grid AllCharacters() {
 }
 
 TEST(AnsiWriter, DataBytesReachTheTerminalOnlyAsGlyphs) {
-  for (GlyphSet set : {GlyphSet::kFull, GlyphSet::kLinuxConsole}) {
-    SCOPED_TRACE(set == GlyphSet::kFull ? "full" : "linux");
+  for (GlyphSet set : {GlyphSet::kFull, GlyphSet::kLinuxConsole, GlyphSet::kAscii}) {
+    SCOPED_TRACE(set == GlyphSet::kFull ? "full" : set == GlyphSet::kAscii ? "ascii" : "linux");
     Grid grid = AllCharacters();
     AnsiWriter writer(set);
     Screen screen;
@@ -265,10 +265,10 @@ TEST(AnsiWriter, InvalidateDrawsEverythingAgain) {
 }
 
 TEST(AnsiWriter, LinuxConsoleGetsLookAlikes) {
-  EXPECT_EQ(GlyphSetForTerm("linux"), GlyphSet::kLinuxConsole);
-  EXPECT_EQ(GlyphSetForTerm("linux-16color"), GlyphSet::kLinuxConsole);
-  EXPECT_EQ(GlyphSetForTerm("xterm-256color"), GlyphSet::kFull);
-  EXPECT_EQ(GlyphSetForTerm(""), GlyphSet::kFull);
+  EXPECT_EQ(ChooseGlyphSet("linux", "UTF-8"), GlyphSet::kLinuxConsole);
+  EXPECT_EQ(ChooseGlyphSet("linux-16color", "utf8"), GlyphSet::kLinuxConsole);
+  EXPECT_EQ(ChooseGlyphSet("xterm-256color", "UTF-8"), GlyphSet::kFull);
+  EXPECT_EQ(ChooseGlyphSet("", "UTF-8"), GlyphSet::kFull);
   EXPECT_EQ(GlyphFor(0xD5, GlyphSet::kLinuxConsole), "╔");  // ╒ mixes single and double
   EXPECT_EQ(GlyphFor(0xD5, GlyphSet::kFull), "╒");
   EXPECT_EQ(GlyphFor(0xC9, GlyphSet::kLinuxConsole), "╔");
@@ -276,6 +276,41 @@ TEST(AnsiWriter, LinuxConsoleGetsLookAlikes) {
   EXPECT_EQ(GlyphFor(0x1A, GlyphSet::kLinuxConsole), "→");
   EXPECT_EQ(GlyphFor(0x01, GlyphSet::kLinuxConsole), "o");
   EXPECT_EQ(GlyphFor('A', GlyphSet::kLinuxConsole), "A");
+}
+
+// A locale without UTF-8 (ssh without LANG, a minimal container) gets
+// plain ASCII: every byte printable, and the screen still reads.
+TEST(AnsiWriter, LocaleWithoutUtf8GetsPlainAscii) {
+  for (const char* charset : {"ANSI_X3.4-1968", "ISO-8859-1", "", "KOI8-R"}) {
+    EXPECT_EQ(ChooseGlyphSet("xterm-256color", charset), GlyphSet::kAscii) << charset;
+    EXPECT_EQ(ChooseGlyphSet("linux", charset), GlyphSet::kAscii) << charset;
+  }
+  AnsiWriter writer(GlyphSet::kAscii);
+  std::string bytes = writer.update(AllCharacters(), 0, 0);
+  for (unsigned char b : bytes) {
+    ASSERT_TRUE(b == 0x1B || (b >= 0x20 && b < 0x7F)) << "byte " << static_cast<int>(b);
+  }
+  struct {
+    uint8_t ch;
+    const char* glyph;
+  } cases[] = {
+      {0xC9, "+"}, {0xCD, "="}, {0xBA, "|"}, {0xDA, "+"}, {0xC4, "-"}, {0xB3, "|"},
+      {0x18, "^"}, {0x19, "v"}, {0x1A, ">"}, {0x1B, "<"}, {0x82, "e"}, {0x9A, "U"},
+      {0xDB, "#"}, {0xFF, " "}, {0x00, " "}, {'A', "A"},  {'~', "~"},  {0x7F, "^"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GlyphFor(c.ch, GlyphSet::kAscii), c.glyph) << int(c.ch);
+
+  // A framed line as the menu draws it.
+  Grid grid;
+  const uint8_t frame[] = {0xC9, 0xCD, 0xCD, 0xBB, ' ',  0xDA, 0xC4,
+                           0xBF, ' ',  0x1B, 0x18, 0x19, 0x1A};
+  for (size_t i = 0; i < sizeof frame; ++i) grid.at(1, static_cast<int>(i) + 1).ch = frame[i];
+  Screen screen;
+  AnsiWriter line_writer(GlyphSet::kAscii);
+  screen.apply(line_writer.update(grid, 0, 0));
+  std::string row;
+  for (int c = 1; c <= 13; ++c) row += static_cast<char>(screen.ch(1, c));
+  EXPECT_EQ(row, "+==+ +-+ <^v>");
 }
 
 }  // namespace

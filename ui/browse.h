@@ -126,8 +126,10 @@ struct BrowseDef {
   std::function<void()> row;
   // At the start of every pass of the table, before anything else of the
   // pass: after the first page is built and after every key, also when the
-  // page is empty (a totals pass). It may read and write other files and
-  // read this file; the table positions its file afresh afterwards.
+  // page is empty (a totals pass), and once more after the empty case's
+  // form or its replacement ran, before the wait. It may read and write
+  // other files and read this file; the table positions its file afresh
+  // afterwards.
   std::function<void()> each_pass;
   // Replaces the add form of the empty case: called when a pass finds the
   // page still empty (the file, the key range or the list has no record).

@@ -678,7 +678,11 @@ TEST_F(BrowseTest, RowHookFillsDerivedColumnsAndPassHookRunsBeforeEveryWait) {
   BrowseDef d = Def();
   d.columns.push_back({31, Bind(derived), Picture::Text(6)});
   d.row = [&] { derived = "#" + std::to_string(file.record_number() * 2); };
-  d.each_pass = [&] { ++passes; };
+  d.each_pass = [&] {
+    ++passes;
+    file.set(CST_KEY);  // a pass that reads the file in key order
+    EXPECT_TRUE(file.next());
+  };
   BrowseTable t(console, file, action, std::move(d));
   t.open();
   EXPECT_EQ(passes, 0);
@@ -687,9 +691,14 @@ TEST_F(BrowseTest, RowHookFillsDerivedColumnsAndPassHookRunsBeforeEveryWait) {
   EXPECT_EQ(PageRow(1), Framed(" C05     Name C05            #10"));
   EXPECT_EQ(PageRow(16), Framed(" C20     Name C20            #40"));
   EXPECT_EQ(t.last_key(), kPgDn);
+  // The pass moved the file's order: the one-row scroll positions afresh.
+  std::string downs;
+  for (int i = 0; i < kPageRows; ++i) downs += "{Down}";
+  EXPECT_FALSE(Drive(t, "{Ctrl-PgUp}" + downs));
+  EXPECT_EQ(Codes(t), Range(2, 17));
   EXPECT_TRUE(Drive(t, "{Ctrl-Esc}"));
   EXPECT_EQ(t.last_key(), kCtrlEsc);
-  EXPECT_EQ(passes, 3);
+  EXPECT_EQ(passes, 6);  // each Drive after the keys ran out starts a pass
 }
 
 TEST_F(BrowseTest, EmptyCaseCanBeReplacedAndTheTableWaitsOnItsEmptyPage) {

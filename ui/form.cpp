@@ -344,6 +344,7 @@ UpdateForm::SaveResult UpdateForm::write(bool finish) {
     }
     before_write();
   }
+  if (SaveStep ahead = before_record_write(); ahead.kind != SaveStep::kGo) return refused(ahead);
   bool ok = true;
   switch (action_) {
     case kAdd:

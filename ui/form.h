@@ -19,10 +19,11 @@
 // holds the form takes in before_transaction(). Then, inside one write
 // transaction: a change is read again by record number and compared whole
 // with the copy the form showed, so that another station's change is
-// reported instead of overwritten; the record is added, written back or
-// deleted; and the form's within_save() writes the other records of the
-// save (a counter, a receipt, an invoice's paid amount) or refuses it. A
-// refusal or any failed write rolls the whole save back.
+// reported instead of overwritten; the form's before_record_write() reads
+// counters and runs duplicate tests (or refuses); the record is added,
+// written back or deleted; and the form's within_save() writes the other
+// records of the save (a counter, a receipt, an invoice's paid amount) or
+// refuses it. A refusal or any failed write rolls the whole save back.
 //
 // The form keeps its state in the object between passes: a test can run a
 // pass with the keys fed so far, let another station act, and go on.
@@ -228,14 +229,18 @@ class UpdateForm {
   // 2. In one write transaction: a change reads the record again by
   //    number; gone (35) turns it into an add; different in any field from
   //    the saved copy gives "CHANGED BY ANOTHER STATION" and shows the
-  //    other station's version (kChanged). Then add, write back or delete,
-  //    then within_save(), then commit.
+  //    other station's version (kChanged). Then before_write(),
+  //    before_record_write(), add, write back or delete, within_save(),
+  //    commit.
   // A failed write (the record's own, one of within_save()'s, or the
-  // commit) shows the stop window with its error (kFailed); within_save()
-  // refusing shows the stop window or its message (kFailed / kRefused). In
+  // commit) shows the stop window with its error (kFailed); a hook
+  // (before_transaction(), before_record_write(), within_save()) stopping
+  // shows the stop window with its text (kFailed), refusing shows its
+  // message with a beep and puts the cursor on its field (kRefused). In
   // every one of these the save is rolled back, the holds are released
   // (save_ended(false) is called for the form's others), RecordAction is
-  // unchanged and the form stays open. With `finish` the form ends after
+  // unchanged (but a change whose record was gone stays an add) and the
+  // form stays open. With `finish` the form ends after
   // writing; without, it stays open on the record as now stored, as a
   // change (the company setup saved from its header and footer form).
   SaveResult write(bool finish);
@@ -265,6 +270,12 @@ class UpdateForm {
   // record is held for a change): hold the other records the save will
   // write. Go, or stop / refuse the save before anything is written.
   virtual SaveStep before_transaction() { return SaveStep::Go(); }
+  // The save, inside its write transaction, just before the record's own
+  // add, change or delete (after before_write()): the tests that must see
+  // the data as the save will leave it (a number another station took
+  // meanwhile: Refuse("CREATES DUPLICATE KEY", the number's field)), and
+  // the counters read. Go, or stop / refuse the save.
+  virtual SaveStep before_record_write() { return SaveStep::Go(); }
   // The save, inside its write transaction, after the record's own add,
   // change or delete (RecordAction tells which; the record's number is
   // file().record_number()): write the other records of the save. Any

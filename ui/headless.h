@@ -5,8 +5,8 @@
 // {Ctrl-Esc}, {F1}...{F10}, {Ins}, {Del}, {Up}, {Down}, {Left}, {Right},
 // {PgUp}, {PgDn}, {Ctrl-PgUp}, {Ctrl-PgDn}, {Home}, {End}, {Backspace},
 // {Tab}, {Shift-Tab}, {Ctrl-Left}, {Ctrl-Right}, {Ctrl-Home}, {Ctrl-End},
-// {Ctrl-A}...{Ctrl-Z}, which arrive as a terminal delivers them: {Ctrl-J}
-// is Ctrl-Enter, {Ctrl-X} Ctrl-Esc, {Ctrl-U} and {Ctrl-D} Ctrl-PgUp and
+// {Ctrl-A}...{Ctrl-Z}, which arrive as a terminal delivers them: {Ctrl-G}
+// is F1, {Ctrl-J} Ctrl-Enter, {Ctrl-X} Ctrl-Esc, {Ctrl-U} and {Ctrl-D} Ctrl-PgUp and
 // Ctrl-PgDn, {Ctrl-M} Enter; letter case of the names does not matter); "{{"
 // types a brace; line breaks are ignored and a tab character is {Tab};
 // every other character is typed as it stands (UTF-8, mapped to the PC

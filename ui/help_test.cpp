@@ -86,7 +86,8 @@ struct HelpScreen {
   }
 };
 
-TEST_F(HelpTest, F1ShowsTheFieldsTopicElseTheWindowsElseTheKeys) {
+// Ctrl-G is the help key for terminals that keep F1 for themselves.
+TEST_F(HelpTest, F1OrCtrlGShowsTheFieldsTopicElseTheWindowsElseTheKeys) {
   struct Case {
     const char* field_help;
     const char* window_help;
@@ -99,25 +100,27 @@ TEST_F(HelpTest, F1ShowsTheFieldsTopicElseTheWindowsElseTheKeys) {
       {"", "", "Help: KEYS", "The editing keys."},
       {"NOSUCH", "", "Help: NOSUCH", "There is no help on \"NOSUCH\" in the help file."},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.title);
-    HelpScreen s(file_);
-    Text<6> code;
-    Window w(s.console, 5, 30, 20, 1, 0x1F, c.window_help);
-    w.entry(2, 2, Bind(code), Picture::Upper(6), c.field_help);
-    Grid before = s.console.grid();
-    s.backend.feed("{F1}{dump}{Esc}A{Enter}");
-    w.accept();
-    EXPECT_EQ(code.str(), "A");  // editing went on after the help
-    // The help window: 21 x 78, centred, its topic from row 2, column 3.
-    EXPECT_NE(s.dumped_row(3).find(c.title), std::string::npos) << s.dumped_row(3);
-    EXPECT_EQ(Utf8ToCp437(s.dumped_row(4)).substr(3, std::strlen(c.first_line)), c.first_line);
-    // Closing the help restored what it covered.
-    Grid after = s.console.grid();
-    for (int r = 1; r <= 19; ++r)
-      EXPECT_TRUE(std::memcmp(before.cells[r - 1], after.cells[r - 1], sizeof before.cells[0]) == 0)
-          << "row " << r;
-  }
+  for (const std::string key : {"{F1}", "{Ctrl-G}"})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(key + " " + c.title);
+      HelpScreen s(file_);
+      Text<6> code;
+      Window w(s.console, 5, 30, 20, 1, 0x1F, c.window_help);
+      w.entry(2, 2, Bind(code), Picture::Upper(6), c.field_help);
+      Grid before = s.console.grid();
+      s.backend.feed(key + "{dump}{Esc}A{Enter}");
+      w.accept();
+      EXPECT_EQ(code.str(), "A");  // editing went on after the help
+      // The help window: 21 x 78, centred, its topic from row 2, column 3.
+      EXPECT_NE(s.dumped_row(3).find(c.title), std::string::npos) << s.dumped_row(3);
+      EXPECT_EQ(Utf8ToCp437(s.dumped_row(4)).substr(3, std::strlen(c.first_line)), c.first_line);
+      // Closing the help restored what it covered.
+      Grid after = s.console.grid();
+      for (int r = 1; r <= 19; ++r)
+        EXPECT_TRUE(std::memcmp(before.cells[r - 1], after.cells[r - 1], sizeof before.cells[0]) ==
+                    0)
+            << "row " << r;
+    }
 }
 
 TEST_F(HelpTest, TheHelpWindowScrollsAndRestoresTheScreen) {

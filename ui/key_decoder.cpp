@@ -170,12 +170,30 @@ void Push(std::vector<int>& keys, int key) {
   if (key != kNoKey) keys.push_back(key);
 }
 
+// A code-point key; with Alt (and no Super, Hyper or Meta) a character or
+// control key is Esc followed by the key without Alt, as ESC x is.
+void PushCodePointKey(std::vector<int>& keys, long code, int mods) {
+  mods &= ~kLockBits;
+  bool alt_only = (mods & kAlt) && !(mods & (kSuper | kHyper | kMeta));
+  if (alt_only && code >= 0 && code < 0xE000) {
+    int key = CodePointKey(code, mods & ~kAlt);
+    if (key != kNoKey) {
+      keys.push_back(kEsc);
+      keys.push_back(key);
+    }
+    return;
+  }
+  Push(keys, CodePointKey(code, mods));
+}
+
 }  // namespace
 
 int ControlByteKey(unsigned char b) {
   switch (b) {
     case 0x04:
       return kCtrlPgDn;
+    case 0x07:
+      return kF1;
     case 0x08:
     case 0x7F:
       return kBackspace;
@@ -213,9 +231,59 @@ int KeyDecoder::wait_ms() const {
 }
 
 void KeyDecoder::timeout(std::vector<int>& keys) {
-  if (state_ == State::kEsc) keys.push_back(kEsc);
-  if (state_ == State::kUtf8) keys.push_back(kUnmappable);
+  switch (state_) {
+    case State::kEsc:
+    case State::kStringEsc:  // an Esc after a string cut short
+      keys.push_back(kEsc);
+      break;
+    case State::kUtf8:
+      keys.push_back(kUnmappable);
+      break;
+    case State::kCsi:
+    case State::kSs3:
+      if (introducer_ && params_.empty()) {
+        keys.push_back(kEsc);
+        keys.push_back(introducer_);
+      }
+      break;
+    case State::kString:
+      if (introducer_ && string_empty_) {
+        keys.push_back(kEsc);
+        keys.push_back(introducer_);
+      }
+      break;
+    default:
+      break;
+  }
   state_ = State::kGround;
+}
+
+void KeyDecoder::c1(char32_t code, bool raw, std::vector<int>& keys) {
+  params_.clear();
+  unknown_ = false;
+  introducer_ = 0;
+  switch (code) {
+    case 0x9B:
+      state_ = State::kCsi;
+      return;
+    case 0x8F:
+      state_ = State::kSs3;
+      return;
+    case 0x90:  // DCS
+    case 0x98:  // SOS
+    case 0x9D:  // OSC
+    case 0x9E:  // PM
+    case 0x9F:  // APC
+      state_ = State::kString;
+      string_raw_c1_ = raw;
+      string_empty_ = true;
+      string_last_ = 0;
+      return;
+    default:
+      state_ = State::kGround;  // any other C1 control is not a key
+      keys.push_back(kUnmappable);
+      return;
+  }
 }
 
 void KeyDecoder::step(unsigned char b, std::vector<int>& keys) {
@@ -227,6 +295,8 @@ void KeyDecoder::step(unsigned char b, std::vector<int>& keys) {
         Push(keys, ControlByteKey(b));
       } else if (b < 0x80) {
         keys.push_back(b);
+      } else if (b <= 0x9F) {
+        c1(b, true, keys);
       } else if (b >= 0xC2 && b <= 0xF4) {
         utf8_length_ = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
         utf8_needed_ = utf8_length_ - 1;
@@ -240,17 +310,23 @@ void KeyDecoder::step(unsigned char b, std::vector<int>& keys) {
     case State::kEsc:
       params_.clear();
       unknown_ = false;
+      introducer_ = static_cast<char>(b);
       if (b == '[') {
         state_ = State::kCsi;
       } else if (b == 'O') {
         state_ = State::kSs3;
+      } else if (b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_') {
+        state_ = State::kString;
+        string_raw_c1_ = false;
+        string_empty_ = true;
+        string_last_ = 0;
       } else if (b == 0x1B) {
         keys.push_back(kEsc);  // Esc pressed twice: the first one was alone
-      } else if (b >= 0xC2 && b <= 0xF4) {
-        utf8_needed_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-        state_ = State::kAltUtf8;
       } else {
-        state_ = State::kGround;  // Alt with a character or a control: dropped
+        // Alt with a character or a control byte: Esc, then that key.
+        keys.push_back(kEsc);
+        state_ = State::kGround;
+        step(b, keys);
       }
       return;
 
@@ -269,8 +345,7 @@ void KeyDecoder::step(unsigned char b, std::vector<int>& keys) {
       } else if (b >= 0x40 && b <= 0x7E) {
         finish_csi(b, keys);
       } else {
-        state_ = State::kGround;  // broken off: drop it, then take the byte anew
-        step(b, keys);
+        broken_off(b, keys);
       }
       return;
 
@@ -293,8 +368,7 @@ void KeyDecoder::step(unsigned char b, std::vector<int>& keys) {
       } else if (b >= 0x40 && b <= 0x7E) {
         finish_ss3(b, keys);
       } else {
-        state_ = State::kGround;
-        step(b, keys);
+        broken_off(b, keys);
       }
       return;
 
@@ -309,15 +383,38 @@ void KeyDecoder::step(unsigned char b, std::vector<int>& keys) {
       if (--utf8_needed_ == 0) finish_utf8(keys);
       return;
 
-    case State::kAltUtf8:
-      if ((b & 0xC0) != 0x80) {
-        state_ = State::kGround;
+    case State::kString:
+      if (b == 0x07 || (b == 0x9C && (string_raw_c1_ || string_last_ == 0xC2))) {
+        state_ = State::kGround;  // BEL, or ST raw or UTF-8 encoded: the end
+      } else if (b == 0x1B) {
+        state_ = State::kStringEsc;
+      } else {
+        string_empty_ = false;
+        string_last_ = b;
+      }
+      return;
+
+    case State::kStringEsc:
+      if (b == '\\') {
+        state_ = State::kGround;  // ESC \ is the string terminator
+      } else {
+        state_ = State::kEsc;  // the string was cut short; this ESC starts anew
         step(b, keys);
-      } else if (--utf8_needed_ == 0) {
-        state_ = State::kGround;
       }
       return;
   }
+}
+
+void KeyDecoder::broken_off(unsigned char b, std::vector<int>& keys) {
+  // ESC [ or ESC O and then a byte that cannot go on a sequence: the
+  // operator typed Esc and the character quickly. Anything longer is a
+  // broken sequence and is dropped.
+  if (introducer_ && params_.empty()) {
+    keys.push_back(kEsc);
+    keys.push_back(introducer_);
+  }
+  state_ = State::kGround;
+  step(b, keys);
 }
 
 void KeyDecoder::finish_csi(unsigned char final_byte, std::vector<int>& keys) {
@@ -335,12 +432,12 @@ void KeyDecoder::finish_csi(unsigned char final_byte, std::vector<int>& keys) {
                                     : 0;
   if (final_byte == '~' || implied != 0) {
     if (At(n, 0) == 27) {
-      Push(keys, CodePointKey(At(n, 2), ModifierBits(At(n, 1)) | implied));
+      PushCodePointKey(keys, At(n, 2), ModifierBits(At(n, 1)) | implied);
     } else if (const KeyEntry* e = Find(kTildeKeys, static_cast<int>(At(n, 0)))) {
       Push(keys, WithModifiers(e->key, ModifierBits(At(n, 1)) | implied));
     }
   } else if (final_byte == 'u') {
-    Push(keys, CodePointKey(At(n, 0), ModifierBits(At(n, 1))));
+    PushCodePointKey(keys, At(n, 0), ModifierBits(At(n, 1)));
   } else if (const KeyEntry* e = Find(kCsiLetterKeys, final_byte)) {
     // Only the bare form and "1;m" are keys; CSI 12;5R and the like are replies.
     if (At(n, 0) <= 1) Push(keys, WithModifiers(e->key, ModifierBits(At(n, 1)) | e->implied));
@@ -360,6 +457,10 @@ void KeyDecoder::finish_utf8(std::vector<int>& keys) {
   static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (code_point_ < kSmallest[utf8_length_] || code_point_ > 0x10FFFF) {
     keys.push_back(kUnmappable);
+    return;
+  }
+  if (code_point_ >= 0x80 && code_point_ <= 0x9F) {
+    c1(code_point_, false, keys);  // a C1 control, UTF-8 encoded
     return;
   }
   keys.push_back(TypedCharacter(code_point_));

@@ -59,6 +59,7 @@ const Case kCases[] = {
     {"\x13", {kCtrlS}},
     {"\x1a", {kCtrlZ}},
     {"\x18", {kCtrlEsc}},   // Ctrl-X
+    {"\x07", {kF1}},        // Ctrl-G
     {"\x15", {kCtrlPgUp}},  // Ctrl-U
     {"\x04", {kCtrlPgDn}},  // Ctrl-D
     {std::string("\0", 1), {}},
@@ -73,7 +74,6 @@ const Case kCases[] = {
     {"\xe2\x82\xac", {kUnmappable}},      // € is not in the set
     {"\xf0\x9f\x98\x80", {kUnmappable}},  // an emoji
     {"\xc2\xa0", {kUnmappable}},          // no-break space: 0xFF is not typed
-    {"\xc2\x9b", {kUnmappable}},          // a C1 control as a character
     {"\xe2\x98\xba", {kUnmappable}},      // ☺ is a PC glyph but not a typed key
     {"\xc3"
      "a",
@@ -88,12 +88,29 @@ const Case kCases[] = {
     {"\x1b[27;5u", {kCtrlEsc}},
     {"\x1b[27;5;27~", {kCtrlEsc}},  // modifyOtherKeys
     {"\x1b[27;1;27~", {kEsc}},
-    // Alt-x in every form is dropped, never typed.
-    {"\x1bx", {}},
-    {"\x1b\xc3\xa9", {}},
-    {"\x1b\r", {}},
-    {"\x1b[120;3u", {}},
-    {"\x1b[27;3;120~", {}},
+    // Alt with a character or control is Esc and then that key, in every
+    // form: tmux joins "Esc y" typed quickly into Alt-y.
+    {"\x1by", {kEsc, 'y'}},
+    {"\x1bY", {kEsc, 'Y'}},
+    {"\x1by\r", {kEsc, 'y', kEnter}},
+    {"\x1b\xc3\xa9", {kEsc, 0x82}},
+    {"\x1b\r", {kEsc, kEnter}},
+    {"\x1b\x18", {kEsc, kCtrlEsc}},
+    {"\x1b\xe2\x82\xac", {kEsc, kUnmappable}},
+    {"\x1b[121;3u", {kEsc, 'y'}},
+    {"\x1b[27;3;121~", {kEsc, 'y'}},
+    {"\x1b[27;4;89~", {kEsc, 'Y'}},  // Alt-Shift-y
+    {"\x1b[13;3u", {kEsc, kEnter}},
+    {"\x1b[27;3u", {kEsc, kEsc}},
+    {"\x1b[121;11u", {}},  // Super-Alt-y
+    // Esc, then [ or O or a string introducer with nothing after it.
+    {"\x1b[", {kEsc, '['}},
+    {"\x1bO", {kEsc, 'O'}},
+    {"\x1b]", {kEsc, ']'}},
+    {"\x1bP", {kEsc, 'P'}},
+    {"\x1b_", {kEsc, '_'}},
+    {"\x1b[\r", {kEsc, '[', kEnter}},
+    {"\x1bO\x7f", {kEsc, 'O', kBackspace}},
     // Enter and Ctrl-Enter.
     {"\x1b[13;5u", {kCtrlEnter}},
     {"\x1b[27;5;13~", {kCtrlEnter}},
@@ -115,6 +132,7 @@ const Case kCases[] = {
     {"\x1b[105;5u", {kTab}},
     {"\x1b[127;5u", {kBackspace}},
     {"\x1b[9;2u", {kShiftTab}},
+    {"\x1b[103;5u", {kF1}},  // Ctrl-G
     {"\x1b[97u", {'a'}},
     {"\x1b[233u", {0x82}},
     {"\x1b[49;5u", {}},  // Ctrl-1 means nothing
@@ -217,6 +235,90 @@ const Case kCases[] = {
     {"\x1b[Ax", {kUp, 'x'}},
     {"\x1b[1;\x1b[A", {kUp}},
     {"\x1b[1\r", {kEnter}},
+    // String sequences (OSC, DCS, SOS, PM, APC) are swallowed whole, up to
+    // BEL, ESC \ or ST; an ESC inside one cuts it short and starts anew.
+    {"\x1b]0;title\x07x", {'x'}},
+    {"\x1b]0;title\x1b\\x", {'x'}},
+    {"\x1b]2;caf\xc3\xa9 \xd7\x9c\x07x", {'x'}},  // a 0x9C inside UTF-8 does not end it
+    {"\x1b]0;t\xc2\x9cx", {'x'}},                 // ST, UTF-8 encoded
+    {"\x1b]11;rgb:0000/0000/0000\x1b\\", {}},
+    {"\x1bP1$r0;1m\x1b\\a", {'a'}},
+    {"\x1bPq#0;2;0;0;0~-\x1b\\", {}},
+    {"\x1b_Gi=1;OK\x1b\\b", {'b'}},
+    {"\x1b^private\x1b\\c", {'c'}},
+    {"\x1bXstart of string\x07"
+     "d",
+     {'d'}},
+    {"\x1b]0;title\r\n\x07"
+     "e",
+     {'e'}},
+    {"\x1b]0;cut\x1b[A", {kUp}},
+    {"\x1b]0;cut\x1b", {kEsc}},
+    {"\x1b]0;never ended", {}},
+    // C1 introducers, raw 8-bit or UTF-8 encoded.
+    {"\x9b"
+     "A",
+     {kUp}},
+    {"\x9b"
+     "5;5~",
+     {kCtrlPgUp}},
+    {"\x9b"
+     "13;5u",
+     {kCtrlEnter}},
+    {"\x9b"
+     "?1;2c",
+     {}},
+    {"\x8f"
+     "P",
+     {kF1}},
+    {"\x9d"
+     "0;title\x9c"
+     "x",
+     {'x'}},
+    {"\x9d"
+     "0;title\x07"
+     "x",
+     {'x'}},
+    {"\x90"
+     "1$r0m\x1b\\x",
+     {'x'}},
+    {"\x9f"
+     "G\x9c"
+     "x",
+     {'x'}},
+    {"\x9e"
+     "p\x9c"
+     "x",
+     {'x'}},
+    {"\x9b", {}},
+    {"\xc2\x9b"
+     "A",
+     {kUp}},
+    {"\xc2\x9d"
+     "0;t\xc2\x9c"
+     "x",
+     {'x'}},
+    {"\xc2\x8f"
+     "Q",
+     {kF2}},
+    {"\x84\x9cx", {kUnmappable, kUnmappable, 'x'}},  // other C1 controls beep
+    {"\xc2\x85", {kUnmappable}},
+    // modifyOtherKeys level 2 reports most modified keys in the CSI 27 form.
+    {"\x1b[27;5;97~", {kCtrlA}},
+    {"\x1b[27;6;65~", {kCtrlA}},
+    {"\x1b[27;5;103~", {kF1}},
+    {"\x1b[27;5;120~", {kCtrlEsc}},
+    {"\x1b[27;5;106~", {kCtrlEnter}},
+    {"\x1b[27;2;65~", {'A'}},
+    {"\x1b[27;2;33~", {'!'}},
+    {"\x1b[27;2;32~", {' '}},
+    {"\x1b[27;5;9~", {kTab}},
+    {"\x1b[27;2;9~", {kShiftTab}},
+    {"\x1b[27;5;127~", {kBackspace}},
+    {"\x1b[27;2;127~", {kBackspace}},
+    {"\x1b[27;5;32~", {}},
+    {"\x1b[27;5;49~", {}},
+    {"\x1b[27;5;91~", {kEsc}},  // Ctrl-[
 };
 
 TEST(KeyDecoder, EveryFormWholeAndSplitAtEveryByte) {
@@ -235,24 +337,36 @@ TEST(KeyDecoder, EveryFormWholeAndSplitAtEveryByte) {
 
 TEST(KeyDecoder, NoCsiOrSs3SequenceEverLeaksTypedCharacters) {
   const char* params[] = {"", "1", "1;5", "2;3;4", "?1", ">0", "1:2;5", "5", "27;5"};
+  struct Intro {
+    const char* bytes;
+    bool ss3;
+  };
+  const Intro intros[] = {{"\x1b[", false}, {"\x1bO", true},     {"\x1b[[", false}, {"\x9b", false},
+                          {"\x8f", true},   {"\xc2\x9b", false}, {"\xc2\x8f", true}};
   for (int final_byte = 0x40; final_byte <= 0x7E; ++final_byte) {
     for (const char* p : params) {
-      for (const char* intro : {"\x1b[", "\x1bO", "\x1b[["}) {
-        std::string bytes = std::string(intro) + p + static_cast<char>(final_byte);
-        if (bytes == "\x1b[[") continue;  // the start of a Linux console key
+      for (const Intro& intro : intros) {
+        std::string bytes = std::string(intro.bytes) + p + static_cast<char>(final_byte);
+        // CSI [ is the start of a Linux console key.
+        bool linux_start =
+            !intro.ss3 && *p == '\0' && final_byte == '[' && std::string(intro.bytes) != "\x1b[[";
+        if (linux_start) continue;
         SCOPED_TRACE(Printable(bytes));
         KeyDecoder decoder;
         std::vector<int> keys;
         decoder.feed(bytes, keys);
         EXPECT_FALSE(decoder.pending());
-        bool keypad =
-            intro[1] == 'O' && (final_byte == 'X' || (final_byte >= 'j' && final_byte <= 'y'));
+        bool keypad = intro.ss3 && (final_byte == 'X' || (final_byte >= 'j' && final_byte <= 'y'));
         for (int key : keys) {
           if (!keypad) {
             EXPECT_FALSE(IsTyped(key)) << "leaked " << key;
           }
         }
-        EXPECT_LE(keys.size(), 1u);
+        // One key, or Esc and a key for an Alt form.
+        EXPECT_LE(keys.size(), 2u);
+        if (keys.size() == 2) {
+          EXPECT_EQ(keys[0], kEsc);
+        }
       }
     }
   }

@@ -5,6 +5,8 @@
 #include "ui/terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -21,15 +23,20 @@ namespace inv::ui {
 
 namespace {
 
-// Alternate screen, no line wrap, modifyOtherKeys level 1, kitty keyboard
-// flag 1 (pushed), cursor hidden until the first present.
-constexpr char kEnterModes[] = "\x1b[?1049h\x1b[?7l\x1b[>4;1m\x1b[>1u\x1b[?25l";
+// Alternate screen, no line wrap, modifyOtherKeys level 2, kitty keyboard
+// flag 1 (pushed), cursor hidden until the first present. Level 2 is the
+// highest, so a terminal the user has set to report more keys is never set
+// back to fewer (level 1 would undo a user's level 2, under which Ctrl-Esc
+// arrives); the decoder reads every form level 2 sends.
+constexpr char kEnterModes[] = "\x1b[?1049h\x1b[?7l\x1b[>4;2m\x1b[>1u\x1b[?25l";
 // The reverse: pop the kitty flags, modifyOtherKeys back to its default,
 // plain colours, cursor shown, line wrap on, main screen. The alternate
 // screen is cleared first for terminals that have none (the Linux console).
 constexpr char kLeaveModes[] = "\x1b[<u\x1b[>4m\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 constexpr int kCtrlL = kCtrlA + 11;
+
+void Suspend();
 
 struct SharedState {
   int in_fd = -1;
@@ -188,6 +195,15 @@ void Install(int sig, void (*handler)(int), void (*info_handler)(int, siginfo_t*
 
 void InstallStopHandler() { Install(SIGTSTP, OnStop, nullptr); }
 
+// Ctrl-Z: raw mode keeps the terminal from sending SIGTSTP itself, so the
+// whole process group is stopped as the terminal would stop it; our handler
+// gives the terminal back first and takes it again on continuing. Where
+// stops are ignored (SIG_IGN at start), nothing happens.
+void Suspend() {
+  if (!g_installed[SIGTSTP]) return;
+  kill(0, SIGTSTP);
+}
+
 void InstallHandlers() {
   stack_t current;
   if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
@@ -241,6 +257,32 @@ int EscDelay(const TerminalOptions& options) {
   return kDefaultEscDelayMs;
 }
 
+// The character set of the locale the environment names, read without
+// changing the program's own locale (the record code relies on the "C"
+// locale's character classes). A locale that is named but not installed
+// counts as UTF-8 when its name says so, as the terminal then most likely is.
+std::string Charset(const TerminalOptions& options) {
+  if (options.charset) return *options.charset;
+  if (locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
+    std::string name = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    return name;
+  }
+  const char* named = nullptr;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(var);
+    if (value && *value) {
+      named = value;
+      break;
+    }
+  }
+  std::string name = named ? named : "";
+  size_t dot = name.find('.');
+  std::string codeset = dot == std::string::npos ? "" : name.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  return IsUtf8Charset(codeset) ? "UTF-8" : "ANSI_X3.4-1968";
+}
+
 std::string TermName(const TerminalOptions& options) {
   if (options.term) return *options.term;
   const char* env = std::getenv("TERM");
@@ -285,7 +327,7 @@ TerminalBackend::TerminalBackend(TerminalOptions options)
     : in_fd_(options.in_fd),
       out_fd_(options.out_fd),
       decoder_(EscDelay(options)),
-      writer_(GlyphSetForTerm(TermName(options))) {
+      writer_(ChooseGlyphSet(TermName(options), Charset(options))) {
   if (!isatty(in_fd_)) throw std::runtime_error("the keyboard is not a terminal");
   if (!isatty(out_fd_)) throw std::runtime_error("the screen is not a terminal");
   if (g_terminal.active) throw std::runtime_error("the terminal is already in use");
@@ -417,6 +459,8 @@ void TerminalBackend::take_keys(std::vector<int>& keys) {
       beep();
     } else if (key == kCtrlL) {
       redraw();
+    } else if (key == kCtrlZ) {
+      Suspend();
     } else if (!too_small_) {
       keys_.push_back(key);
     }

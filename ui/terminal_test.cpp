@@ -15,7 +15,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace inv::ui {
 namespace {
@@ -95,6 +97,7 @@ class TerminalTest : public ::testing::Test {
     o.in_fd = o.out_fd = slave_;
     o.term = "xterm-256color";
     o.esc_delay_ms = 50;
+    o.charset = "UTF-8";
     return o;
   }
 
@@ -110,7 +113,8 @@ TEST_F(TerminalTest, TakesTheTerminalAndGivesItBack) {
     EXPECT_TRUE(IsRaw(now));
     std::string enter = Drain(master_);
     EXPECT_NE(enter.find("\x1b[?1049h"), std::string::npos);  // alternate screen
-    EXPECT_NE(enter.find("\x1b[>4;1m"), std::string::npos);   // modifyOtherKeys 1
+    EXPECT_NE(enter.find("\x1b[>4;2m"), std::string::npos);   // modifyOtherKeys 2
+    EXPECT_EQ(enter.find("\x1b[>4;1m"), std::string::npos);   // never lowered to 1
     EXPECT_NE(enter.find("\x1b[>1u"), std::string::npos);     // kitty flag 1
     EXPECT_THROW(TerminalBackend second(options()), std::runtime_error);
   }
@@ -155,6 +159,35 @@ TEST_F(TerminalTest, DecodesKeysTypedOnTheTerminal) {
   for (const auto& c : cases) {
     Type(master_, c.bytes);
     EXPECT_EQ(backend.read_key(2000), c.key) << c.key;
+  }
+}
+
+// What a terminal, or tmux within its escape-time, sends in one piece: Esc
+// and a letter typed quickly as Alt-letter, a pasted window title, 8-bit
+// controls. Each comes out as the keys the operator typed, nothing of a
+// sequence as typed characters.
+TEST_F(TerminalTest, JoinedAndPastedSequencesGiveTheKeysTyped) {
+  TerminalBackend backend(options());
+  struct {
+    const char* bytes;
+    std::vector<int> keys;
+  } cases[] = {
+      {"\x1by\r", {kEsc, 'y', kEnter}},
+      {"\x1b[121;3u", {kEsc, 'y'}},
+      {"\x1b]0;title\x07z", {'z'}},
+      {"\x1bP1$r0m\x1b\\z", {'z'}},
+      {"\x9b"
+       "A\x9d"
+       "0;t\x9cz",
+       {kUp, 'z'}},
+      {"\x07", {kF1}},  // Ctrl-G
+  };
+  for (const auto& c : cases) {
+    Type(master_, c.bytes);
+    std::vector<int> got;
+    for (size_t i = 0; i < c.keys.size(); ++i) got.push_back(backend.read_key(2000));
+    EXPECT_EQ(got, c.keys) << c.bytes;
+    EXPECT_EQ(backend.read_key(100), kNoKey) << c.bytes;
   }
 }
 
@@ -212,6 +245,58 @@ TEST_F(TerminalTest, PresentSendsOnlyChangesAndCtrlLRedrawsAll) {
        "x");  // Ctrl-L, then a key
   EXPECT_EQ(backend.read_key(2000), 'x');
   EXPECT_NE(Drain(master_).find("Hellp"), std::string::npos);
+}
+
+TEST_F(TerminalTest, WritesOnlyAsciiWhenTheLocaleIsNotUtf8) {
+  Grid grid;
+  const char* text = "\xC9\xCD\xBB Caf\x82 \x1B\x18\x19\x1A \xB3";
+  for (int i = 0; text[i]; ++i) grid.at(3, i + 1).ch = static_cast<uint8_t>(text[i]);
+  for (const char* charset : {"ANSI_X3.4-1968", "ISO-8859-1"}) {
+    SCOPED_TRACE(charset);
+    TerminalOptions o = options();
+    o.charset = charset;
+    TerminalBackend backend(o);
+    backend.present(grid, 3, 1);
+    std::string out = Drain(master_);
+    EXPECT_NE(out.find("+=+ Cafe <^v> |"), std::string::npos) << out;
+    for (unsigned char b : out) ASSERT_LT(b, 0x80) << "byte " << static_cast<int>(b);
+  }
+  TerminalOptions o = options();
+  o.charset = "UTF-8";
+  {
+    TerminalBackend backend(o);
+    backend.present(grid, 3, 1);
+    EXPECT_NE(Drain(master_).find("╔═╗ Café ←↑↓→ │"), std::string::npos);
+  }
+  Drain(master_);
+
+  // From the environment; a UTF-8 locale that is not installed counts too.
+  const char* saved = std::getenv("LC_ALL");
+  std::string saved_value = saved ? saved : "";
+  struct {
+    const char* lc_all;
+    const char* shown;
+  } locales[] = {
+      {"C", "+=+ Cafe <^v> |"},
+      {"POSIX", "+=+ Cafe <^v> |"},
+      {"C.UTF-8", "╔═╗ Café ←↑↓→ │"},
+      {"xx_YY.UTF-8", "╔═╗ Café ←↑↓→ │"},
+      {"xx_YY.utf8@euro", "╔═╗ Café ←↑↓→ │"},
+      {"xx_YY.ISO-8859-1", "+=+ Cafe <^v> |"},
+  };
+  for (const auto& l : locales) {
+    SCOPED_TRACE(l.lc_all);
+    setenv("LC_ALL", l.lc_all, 1);
+    o.charset.reset();
+    TerminalBackend backend(o);
+    backend.present(grid, 3, 1);
+    std::string out = Drain(master_);
+    EXPECT_NE(out.find(l.shown), std::string::npos) << out;
+  }
+  if (saved)
+    setenv("LC_ALL", saved_value.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
 }
 
 TEST_F(TerminalTest, SmallTerminalShowsANoticeUntilEnlarged) {
@@ -390,6 +475,28 @@ TEST(TerminalSignals, StopGivesTheTerminalBackAndContinueRedraws) {
   int status = Finish(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ExpectRestored(child);
+}
+
+// Ctrl-Z in raw mode is a byte, not a signal: the backend stops itself. The
+// child leads its own session, so the stop is discarded and it takes the
+// terminal straight back; the tmux test shows a real suspend and fg.
+TEST(TerminalSignals, CtrlZGivesTheTerminalBackAndTakesItAgain) {
+  for (const char* ctrl_z : {"\x1a", "\x1b[122;5u", "\x1b[27;5;122~"}) {
+    SCOPED_TRACE(ctrl_z + 1);
+    Child child = StartChild();
+    ASSERT_NE(child.output.find("READY"), std::string::npos);
+    Type(child.master, ctrl_z);
+    std::string out = ReadUntil(child.master, "READY");
+    size_t leave = out.find("\x1b[?1049l");
+    ASSERT_NE(leave, std::string::npos) << out;
+    size_t enter = out.find("\x1b[?1049h", leave);
+    ASSERT_NE(enter, std::string::npos) << out;
+    EXPECT_NE(out.find("READY", enter), std::string::npos);
+    Type(child.master, "q");
+    int status = Finish(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ExpectRestored(child);
+  }
 }
 
 }  // namespace
