@@ -95,7 +95,7 @@ TEST(StartupTest, CurrentPrinterComesFromTheSlotNamedByLastPrinter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("LASTPNTR \"") + c.last + "\"");
-    invtest::TempDir dir;
+    testkit::TempDir dir;
     {
       App setup(dir.path());
       ASSERT_EQ(setup.st.open_all(), kOk);
@@ -121,7 +121,7 @@ TEST(StartupTest, CurrentPrinterComesFromTheSlotNamedByLastPrinter) {
 }
 
 TEST(StartupTest, ConfigurationWithoutRecordOneGetsABlankRecordOne) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     App setup(dir.path());
     ASSERT_EQ(setup.st.open_all(), kOk);
@@ -172,7 +172,7 @@ void DamageIndex(const std::filesystem::path& dir, const std::string& index) {
 }
 
 TEST(StartupTest, DamagedPortKeysAreRebuiltWithTheMessageOnTheBottomRow) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     App setup(dir.path());
     ASSERT_EQ(setup.st.open_all(), kOk);
@@ -209,7 +209,7 @@ TEST(StartupTest, DamagedPortKeysAreRebuiltWithTheMessageOnTheBottomRow) {
 }
 
 TEST(StartupTest, RoutingFileThatCannotBeOpenedStopsForGood) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     std::ofstream junk(dir.path() / kDatabaseFileName, std::ios::binary);
     junk << std::string(8192, 'x');
@@ -234,7 +234,7 @@ TEST(StartupTest, RoutingFileThatCannotBeOpenedStopsForGood) {
 }
 
 TEST(StartupTest, RoutingFileThatCannotBeCreatedStopsWithTheReason) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     App setup(dir.path());
     ASSERT_EQ(setup.st.open_all(), kOk);

@@ -51,7 +51,7 @@ class HoldsTest : public ::testing::Test {
     return rc;
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Station a{dir.path()};
   Station b{dir.path()};
   int64_t rec_a = 0, rec_b = 0;

@@ -43,7 +43,7 @@ class RecordManagerTest : public ::testing::Test {
     return out;
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Database db{dir.path()};
   CSTRecord CST;
   RecordFile<CSTRecord> cst{db, CST};
@@ -548,7 +548,7 @@ TEST_F(RecordManagerTest, ReadCompareWriteInsideOneTransaction) {
 }
 
 TEST(DatabaseTest, MissingDirectoryIsPathNotFound) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Database db(dir.path() / "nowhere");
   EXPECT_FALSE(db.ok());
   EXPECT_EQ(db.last_error(), kPathNotFound);
@@ -559,7 +559,7 @@ TEST(DatabaseTest, MissingDirectoryIsPathNotFound) {
 }
 
 TEST(DatabaseTest, FileThatIsNotADatabaseIsInvalidData) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     std::ofstream out(dir.path() / "invoice.db");
     out << std::string(4096, 'x');

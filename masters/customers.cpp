@@ -86,6 +86,16 @@ FormDef CustomerFormDef(Station& st) {
   return d;
 }
 
+}  // namespace
+
+std::unique_ptr<UpdateForm> OpenCustomerForm(Station& st) {
+  auto form = std::make_unique<CustomerForm>(st, CustomerFormDef(st));
+  form->open();
+  return form;
+}
+
+void CSTFRM(Station& st) { OpenCustomerForm(st)->run(); }
+
 ui::BrowseDef CustomerTableDef(Station& st) {
   CSTRecord& c = st.CST;
   ui::BrowseDef d;
@@ -122,16 +132,6 @@ ui::BrowseDef CustomerTableDef(Station& st) {
   d.form = [&st] { CSTFRM(st); };
   return d;
 }
-
-}  // namespace
-
-std::unique_ptr<UpdateForm> OpenCustomerForm(Station& st) {
-  auto form = std::make_unique<CustomerForm>(st, CustomerFormDef(st));
-  form->open();
-  return form;
-}
-
-void CSTFRM(Station& st) { OpenCustomerForm(st)->run(); }
 
 void CSTTBL(Station& st) {
   ui::BrowseTable table(st.console, st.CSTMST, st.RecordAction, CustomerTableDef(st));

@@ -53,7 +53,7 @@ class CustomerTest : public ::testing::Test {
   }
   int64_t Count() { return a.st.CSTMST.count(); }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation a{dir.path()};
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "station/station.h"
+#include "ui/browse.h"
 #include "ui/form.h"
 
 namespace inv {
@@ -20,5 +21,9 @@ std::unique_ptr<UpdateForm> OpenTaxForm(Station& st);
 // Takes the station's PRM buffer as the saved copy, reads record 1 and sets
 // RecordAction to 1 (no setup yet) or 2.
 std::unique_ptr<UpdateForm> OpenCompanyForm(Station& st);
+
+// The customer table's screen as CSTTBL shows it, on the station's CST
+// buffer (the browse benchmark measures this very table).
+ui::BrowseDef CustomerTableDef(Station& st);
 
 }  // namespace inv

@@ -17,10 +17,12 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "data/command_options.h"
 #include "data/data_files.h"
 #include "data/record_manager.h"
 #include "data/records.h"
 #include "invoicing/money.h"
+#include "ui/picture.h"
 
 namespace inv {
 namespace {
@@ -522,7 +524,8 @@ class Generator {
       SLMRecord& s = f_.SLM;
       s = SLMRecord{};
       s.CD = code;
-      s.NM = first + " " + last;
+      // In capitals, as the salesperson form's name entry types it.
+      s.NM = *ui::Picture::Upper(20).Normalize(first + " " + last);
       static const double kCommission[] = {2.5, 3.0, 4.0, 5.0, 6.5};
       s.COMMISSION = r.Pick(kCommission);
       salespeople_.push_back(s.CD);
@@ -1158,6 +1161,9 @@ std::string SeedUsage() {
       "                          using it); without it such a directory is refused\n"
       "  --quiet                 print nothing but errors\n"
       "  --help                  show this text\n"
+      "An option's value follows it as the next argument or after \"=\"\n"
+      "(--invoices=500); a long option may be shortened to a prefix that names no\n"
+      "other (--inv 500).\n"
       "\n"
       "Example: invoice-seed --data demo --invoices 200\n",
       kMaxSeedInvoices, kMaxSeedCustomers, kMaxSeedItems, kMaxSeedSalespeople, kMaxSeedTaxcodes,
@@ -1166,56 +1172,73 @@ std::string SeedUsage() {
 
 SeedCommand ParseSeedCommandLine(const std::vector<std::string>& args) {
   SeedCommand cmd;
+  enum {
+    kHelp,
+    kForce,
+    kQuiet,
+    kData,
+    kInvoices,
+    kCustomers,
+    kItems,
+    kSalespeople,
+    kTaxcodes,
+    kLines,
+    kSeed,
+    kToday
+  };
+  const std::vector<OptionSpec> specs = {
+      {"help", false, 'h'}, {"force", false},
+      {"quiet", false},     {"data", true},
+      {"invoices", true},   {"customers", true},
+      {"items", true},      {"salespeople", true},
+      {"taxcodes", true},   {"lines-per-invoice", true},
+      {"seed", true},       {"today", true},
+  };
+  ParsedOptions parsed = ParseOptions(args, specs);
   bool have_dir = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string opt = args[i], value;
-    bool inline_value = false;
-    if (size_t eq = opt.find('='); opt.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = opt.substr(eq + 1);
-      opt = opt.substr(0, eq);
-      inline_value = true;
-    }
-    auto take_value = [&]() -> bool {
-      if (inline_value) return true;
-      if (i + 1 >= args.size()) {
-        cmd.error = fmt::format("{} needs a value", opt);
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
+  SeedOptions& o = cmd.options;
+  for (const CommandOption& opt : parsed.options) {
+    const std::string name = std::string("--") + specs[opt.spec].name;
+    const std::string& value = opt.value;
     auto count = [&](int64_t lo, int64_t hi, int64_t& out) {
-      if (take_value()) cmd.error = ParseCount(opt, value, lo, hi, out);
+      cmd.error = ParseCount(name, value, lo, hi, out);
     };
-    SeedOptions& o = cmd.options;
-    if (opt == "--help" || opt == "-h") {
-      cmd.help = true;
-    } else if (opt == "--force") {
-      o.force = true;
-    } else if (opt == "--quiet") {
-      cmd.quiet = true;
-    } else if (opt == "--data") {
-      if (take_value()) {
+    switch (opt.spec) {
+      case kHelp:
+        cmd.help = true;
+        break;
+      case kForce:
+        o.force = true;
+        break;
+      case kQuiet:
+        cmd.quiet = true;
+        break;
+      case kData:
         if (value.empty())
           cmd.error = "--data needs a directory";
         else
           cmd.dir = value;
         have_dir = true;
-      }
-    } else if (opt == "--invoices") {
-      count(0, kMaxSeedInvoices, o.invoices);
-    } else if (opt == "--customers") {
-      count(1, kMaxSeedCustomers, o.customers);
-    } else if (opt == "--items") {
-      count(1, kMaxSeedItems, o.items);
-    } else if (opt == "--salespeople") {
-      count(1, kMaxSeedSalespeople, o.salespeople);
-    } else if (opt == "--taxcodes") {
-      count(1, kMaxSeedTaxcodes, o.taxcodes);
-    } else if (opt == "--lines-per-invoice") {
-      count(0, kMaxSeedLinesPerInvoice, o.lines_per_invoice);
-    } else if (opt == "--seed") {
-      if (take_value()) {
+        break;
+      case kInvoices:
+        count(0, kMaxSeedInvoices, o.invoices);
+        break;
+      case kCustomers:
+        count(1, kMaxSeedCustomers, o.customers);
+        break;
+      case kItems:
+        count(1, kMaxSeedItems, o.items);
+        break;
+      case kSalespeople:
+        count(1, kMaxSeedSalespeople, o.salespeople);
+        break;
+      case kTaxcodes:
+        count(1, kMaxSeedTaxcodes, o.taxcodes);
+        break;
+      case kLines:
+        count(0, kMaxSeedLinesPerInvoice, o.lines_per_invoice);
+        break;
+      case kSeed: {
         uint64_t v = 0;
         auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
         if (value.empty() || ec != std::errc() || p != value.data() + value.size())
@@ -1223,21 +1246,38 @@ SeedCommand ParseSeedCommandLine(const std::vector<std::string>& args) {
               fmt::format("--seed: '{}' is not a whole number from 0 to {}", value, UINT64_MAX);
         else
           o.seed = v;
+        break;
       }
-    } else if (opt == "--today") {
-      if (take_value()) {
+      case kToday: {
         std::optional<Date> d = ParseDate(value);
         if (!d || d->day == 0)
           cmd.error = fmt::format("--today: '{}' is not a date (mm/dd/yy)", value);
         else
           o.today = *d;
+        break;
       }
-    } else if (opt.rfind("-", 0) == 0) {
-      cmd.error = fmt::format("unknown option '{}' (see --help)", opt);
-    } else {
-      cmd.error = fmt::format("unexpected argument '{}' (see --help)", opt);
     }
     if (!cmd.error.empty()) return cmd;
+  }
+  switch (parsed.error) {
+    case ParsedOptions::Error::kNone:
+      break;
+    case ParsedOptions::Error::kUnknown:
+      cmd.error = fmt::format("unknown option '{}' (see --help)", parsed.offending);
+      return cmd;
+    case ParsedOptions::Error::kAmbiguous:
+      cmd.error = fmt::format("ambiguous option '{}' (see --help)", parsed.offending);
+      return cmd;
+    case ParsedOptions::Error::kMissingValue:
+      cmd.error = fmt::format("{} needs a value", parsed.offending);
+      return cmd;
+    case ParsedOptions::Error::kUnexpectedValue:
+      cmd.error = fmt::format("{} takes no value", parsed.offending);
+      return cmd;
+  }
+  if (!parsed.operands.empty()) {
+    cmd.error = fmt::format("unexpected argument '{}' (see --help)", parsed.operands[0]);
+    return cmd;
   }
   if (cmd.help) return cmd;
   if (!have_dir) {

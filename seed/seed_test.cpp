@@ -13,7 +13,10 @@
 
 #include "data/record_manager.h"
 #include "invoicing/money.h"
+#include "masters/master_forms.h"
+#include "masters/masters.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/test_station.h"
 
 namespace inv {
 namespace {
@@ -299,7 +302,7 @@ SeedOptions With(int64_t invoices, int64_t lines, int64_t customers = -1, int64_
 class SeedConsistency : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SeedConsistency, DataAgreesAsTheProgramWouldHaveWrittenIt) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   const SeedOptions& o = GetParam().options;
   SeedReport rep = Seed(dir.path() / "data", o);
   ASSERT_TRUE(rep.ok) << rep.error;
@@ -314,10 +317,49 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"AllTaxCodes", With(400, 3, 30, 60, 3, kMaxSeedTaxcodes)}),
     [](const ::testing::TestParamInfo<Case>& p) { return p.param.name; });
 
+// Every master record is as the program's own forms would have written it:
+// opened in its form and saved unchanged with Ctrl-Enter, it stays the same
+// (names in capitals where the form types capitals, zips as the pattern
+// keeps them, rates as their entries take them).
+TEST(Seed, MasterRecordsAreAsTheirFormsWouldWriteThem) {
+  testkit::TempDir dir;
+  SeedOptions o = With(400, 3, 30, 60, 8, kMaxSeedTaxcodes);
+  SeedReport rep = Seed(dir.path(), o);
+  ASSERT_TRUE(rep.ok) << rep.error;
+  testkit::TestStation a(dir.path());
+  Station& st = a.st;
+  int saved = 0;
+  auto resave = [&](auto& file, auto& buffer, auto open_form) {
+    const int64_t n = file.count();
+    for (int64_t recno = 1; recno <= n; ++recno) {
+      ASSERT_TRUE(file.get_number(recno));
+      const auto before = buffer;
+      st.RecordAction = kChange;
+      auto form = open_form(st);
+      ASSERT_TRUE(a.Run(*form, "{Ctrl-Enter}")) << file.def().table << " record " << recno;
+      ASSERT_EQ(st.RecordAction, kDone);
+      ASSERT_TRUE(file.get_number(recno));
+      EXPECT_TRUE(buffer == before) << file.def().table << " record " << recno << " changed";
+      ++saved;
+    }
+  };
+  resave(st.SLSMST, st.SLM, OpenSalespersonForm);
+  resave(st.TAXMST, st.TAX, OpenTaxForm);
+  resave(st.ITMMST, st.ITM, OpenItemForm);
+  resave(st.CSTMST, st.CST, OpenCustomerForm);
+  EXPECT_EQ(saved, 8 + kMaxSeedTaxcodes + 60 + 30);
+  ASSERT_TRUE(st.PRMMST.get_number(1));
+  const PRMRecord setup = st.PRM;
+  EXPECT_TRUE(a.Run(PRMFRM, "{Ctrl-Enter}{Ctrl-Enter}"));
+  ASSERT_TRUE(st.PRMMST.get_number(1));
+  EXPECT_TRUE(st.PRM == setup);
+  EXPECT_EQ(a.Beeps(), 0);
+}
+
 // A default-sized run, and checks that it is not degenerate: every kind of
 // record and every money situation the reports deal with occurs.
 TEST(Seed, DefaultRunHasEveryKindOfRecordAndSituation) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   SeedOptions o;
   o.invoices = 3000;
   SeedReport rep = Seed(dir.path(), o);
@@ -342,7 +384,7 @@ TEST(Seed, DefaultRunHasEveryKindOfRecordAndSituation) {
 }
 
 TEST(Seed, SameSeedSameDataOtherSeedOtherData) {
-  invtest::TempDir a, b, c;
+  testkit::TempDir a, b, c;
   SeedOptions o = With(300, 3);
   o.seed = 42;
   ASSERT_TRUE(Seed(a.path(), o).ok);
@@ -361,7 +403,7 @@ TEST(Seed, SameSeedSameDataOtherSeedOtherData) {
 }
 
 TEST(Seed, RefusesADirectoryWithDataUnlessForced) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   ASSERT_TRUE(Seed(dir.path(), With(50, 2)).ok);
 
   SeedReport again = Seed(dir.path(), With(80, 2));
@@ -381,7 +423,7 @@ TEST(Seed, RefusesADirectoryWithDataUnlessForced) {
 }
 
 TEST(Seed, AnUnreadableDatabaseIsRefusedUnlessForced) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   std::ofstream(dir.path() / "invoice.db") << "not a database, but someone's file";
   SeedReport refused = Seed(dir.path(), With(30, 2));
   EXPECT_FALSE(refused.ok);
@@ -397,7 +439,7 @@ TEST(Seed, AnUnreadableDatabaseIsRefusedUnlessForced) {
 TEST(Seed, FillsAnEmptyDatabaseTheProgramCreated) {
   // The program's first start creates every file empty and the routing
   // configuration's record; that is no data to refuse, and the record stays.
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     Database db(dir.path());
     CFGRecord cfg;
@@ -433,6 +475,14 @@ TEST(SeedCommandLine, ParsesEveryOption) {
   EXPECT_TRUE(c.options.force);
   EXPECT_TRUE(c.quiet);
   EXPECT_TRUE(ParseSeedCommandLine({"--help"}).help);
+  EXPECT_TRUE(ParseSeedCommandLine({"-h"}).help);
+  // Long names shortened to a prefix that names one option.
+  SeedCommand s = ParseSeedCommandLine({"--da=x", "--inv", "7", "--tax=2", "--lines=1"});
+  ASSERT_EQ(s.error, "");
+  EXPECT_EQ(s.dir, "x");
+  EXPECT_EQ(s.options.invoices, 7);
+  EXPECT_EQ(s.options.taxcodes, 2);
+  EXPECT_EQ(s.options.lines_per_invoice, 1);
 }
 
 TEST(SeedCommandLine, RefusesBadInputWithAClearMessage) {
@@ -459,6 +509,9 @@ TEST(SeedCommandLine, RefusesBadInputWithAClearMessage) {
       {{"--data"}, "--data needs a value"},
       {{"--data", "d", "--bogus"}, "unknown option '--bogus' (see --help)"},
       {{"--data", "d", "extra"}, "unexpected argument 'extra' (see --help)"},
+      {{"--data", "d", "--force=yes"}, "--force takes no value"},
+      {{"--data", "d", "--t", "3"}, "ambiguous option '--t' (see --help)"},  // taxcodes, today
+      {{"--data", "d", "--", "--force"}, "unexpected argument '--force' (see --help)"},
   };
   for (const Bad& b : cases) {
     std::string joined;

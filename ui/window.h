@@ -42,7 +42,9 @@
 //   Enter, Tab and Down complete it: its screen value goes into its
 //   variable, or, when the picture refuses it (not a real date, a number
 //   too wide for the picture or the variable, text longer than a text
-//   variable), a beep and the cursor stays.
+//   variable), a beep and the cursor stays. A value too wide for its
+//   picture shows as the overflow mark ('#'s); left untouched, the mark
+//   completes the field and the variable keeps its value.
 //   Esc leaves it with the value it had when the cursor entered; Up and
 //   Shift-Tab keep the typed value on screen when the picture takes it.
 //   A character the picture does not take beeps.
