@@ -151,7 +151,7 @@ void SeedDirectory(const std::filesystem::path& dir) {
 }
 
 TEST(InvoiceCrashTest, KilledWhileRaisingInvoicesEverySaveIsWhole) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   SeedDirectory(dir.path());
   std::mt19937 random(20261224);
   int64_t invoices = 0;
@@ -201,7 +201,7 @@ TEST(InvoiceCrashTest, KilledWhileRaisingInvoicesEverySaveIsWhole) {
 }
 
 TEST(InvoiceCrashTest, TwoProcessesAddingAtOnceShareNoNumberAndLoseNothing) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   SeedDirectory(dir.path());
   {
     ui::HeadlessBackend backend;

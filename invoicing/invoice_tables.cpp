@@ -271,7 +271,7 @@ char AskOrder(Station& st) {
   w.text(3, 3, "Table of Invoice in sequence of Invoice Number or Customer Code");
   w.text(4, 12, "Choose Number or Code :");
   w.text(4, 39, "(");
-  w.text(4, 53, ")");
+  w.text(4, 51, ")");
   w.empty(4, 36);
   w.menu({{4, 40, "Number", ""}, {4, 47, "Code", ""}}, 0x70);
   for (;;) {

@@ -142,7 +142,7 @@ class InvoiceTest : public ::testing::Test {
     return s.Run(INVFRM, keys);
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation a{dir.path()};
 };
 

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "station/station.h"
-#include "tests/invoice_runner.h"
+#include "tests/support/invoice_runner.h"
 #include "tests/support/tempdir.h"
 #include "ui/headless.h"
 
 namespace {
 
-using invtest::RunInvoice;
-using invtest::TempDir;
+using inv::testkit::RunInvoice;
+using inv::testkit::TempDir;
 
 // The snapshots of a run, each as its 25 rows.
 std::vector<std::vector<std::string>> Snapshots(const std::string& out) {
@@ -88,8 +88,8 @@ TEST(InvoiceScenarioTest, ThreeInvoicesRaisedOneChangedTheLastDeleted) {
       "{Down}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}2{Ctrl-Enter}{Ctrl-Esc}{dump}" +
       // 44 deleted; then back to the menu.
       "{Down}{Del}{Enter}{dump}{Esc}{dump}";
-  invtest::WriteFile(work.path() / "day.keys", keys);
-  invtest::RunResult r =
+  inv::testkit::WriteFile(work.path() / "day.keys", keys);
+  inv::testkit::RunResult r =
       RunInvoice({"--data", data.str(), "--keys", (work.path() / "day.keys").string(), "--today",
                   "12/22/26", "--now", "09:05"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -67,7 +67,7 @@ struct BrowseDef {
   uint8_t attr = 0x1F;
   std::string help_id;
   std::optional<Frame> frame = Frame::kSingle;  // none when the texts draw all
-  std::vector<int> separators;  // window rows with a separator line
+  std::vector<int> separators;                  // window rows with a separator line
   std::vector<BrowseText> texts;
 
   // The page: its first window row, the rows per page, the columns that
