@@ -123,7 +123,7 @@ struct InvoiceList {
 
 void InvoiceReport(Station& st) { CallPrintout(st, st.printouts.INVPRT, "Invoice printout"); }
 void PackingSlip(Station& st) { CallPrintout(st, st.printouts.PCKSLP, "Packing slip"); }
-void ShipToLabel(Station& st) { CallPrintout(st, st.printouts.BILLTO, "Mailing label"); }
+void ShipToLabel(Station& st) { CallPrintout(st, st.printouts.BILLTO, "Ship-to label"); }
 
 // What both tables share: the window, the page, the keys.
 ui::BrowseDef CommonDef(InvoiceList& list) {
