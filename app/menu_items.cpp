@@ -1,6 +1,7 @@
 // The procedures behind the main menu's items. Items without one here show
 // that they are not available yet.
 #include "app/main_menu.h"
+#include "invoicing/invoicing.h"
 #include "masters/masters.h"
 #include "payments/payments.h"
 
@@ -8,6 +9,7 @@ namespace inv {
 
 MenuSetup StandardMenu(const std::string& backup_program) {
   MenuSetup setup;
+  setup.procedures[kInvoiceItem] = INVTBL;
   setup.procedures[kCompanySetupItem] = PRMFRM;
   setup.procedures[kTaxRatesItem] = TAXTBL;
   setup.procedures[kSalespeopleItem] = SLSTBL;

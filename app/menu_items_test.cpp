@@ -23,7 +23,7 @@ struct ItemScreen {
 
 const std::vector<ItemScreen>& ItemScreens() {
   static const std::vector<ItemScreen> screens = {
-      {kInvoiceItem, "Invoice is not available yet"},
+      {kInvoiceItem, "Table of Invoice in sequence of Invoice Number or Customer Code"},
       {kPriceListItem, "Price List is not available yet"},
       {kSalesReturnItem, "Sales Return No:"},
       {kMailingListItem, "Mailing List is not available yet"},

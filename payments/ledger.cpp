@@ -8,8 +8,6 @@ namespace inv {
 
 namespace {
 
-constexpr int64_t kSetupRecord = 1;
-
 int Failed(Station& st) {
   int err = st.db.last_error();
   return err == kOk ? kOtherError : err;
@@ -67,38 +65,29 @@ int SetAmountReturned(Station& st, int32_t invno, const Decimal<9, 2>& amount) {
   return st.INVOICE.change() ? kOk : Failed(st);
 }
 
-int ReadSetup(Station& st) {
-  if (st.PRMMST.get_number(kSetupRecord)) return kOk;
-  return Failed(st);
-}
-
 int32_t CounterNow(Station& st, Counter c) {
-  if (ReadSetup(st) != kOk) return 0;
+  if (!ReadSetup(st)) return 0;
   return CounterField(st.PRM, c);
 }
 
 int SetCounter(Station& st, Counter c, int32_t number) {
-  int err = ReadSetup(st);
-  if (err == kRecordNotFound) return kOk;
-  if (err != kOk) return err;
+  if (!ReadSetup(st)) return Failed(st);
   if (CounterField(st.PRM, c) == number) return kOk;
   CounterField(st.PRM, c) = number;
-  return st.PRMMST.change() ? kOk : Failed(st);
+  return WriteSetup(st) ? kOk : Failed(st);
 }
 
 int RaiseCounter(Station& st, Counter c, int32_t number) {
-  if (int err = ReadSetup(st); err != kOk) return err == kRecordNotFound ? kOk : err;
+  if (!ReadSetup(st)) return Failed(st);
   if (CounterField(st.PRM, c) >= number) return kOk;
   return SetCounter(st, c, number);
 }
 
 int GiveBackCounter(Station& st, Counter c, int32_t number) {
-  int err = ReadSetup(st);
-  if (err == kRecordNotFound) return kOk;
-  if (err != kOk) return err;
+  if (!ReadSetup(st)) return Failed(st);
   if (CounterField(st.PRM, c) != number) return kOk;
   CounterField(st.PRM, c) = number - 1;
-  return st.PRMMST.change() ? kOk : Failed(st);
+  return WriteSetup(st) ? kOk : Failed(st);
 }
 
 int32_t NextFreeReceiptNumber(Station& st) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "invoicing/invoice_saves.h"
 #include "station/station.h"
 
 namespace inv {
@@ -35,14 +36,12 @@ int AddToAmountPaid(Station& st, int32_t invno, int64_t units);
 // error (a return's invoice may have been deleted): 0, nothing written.
 int SetAmountReturned(Station& st, int32_t invno, const Decimal<9, 2>& amount);
 
-// Reads the setup record (record 1 of PRMMST) into PRM: 35 when there is
-// none yet.
-int ReadSetup(Station& st);
 // The counter's value in the setup record as stored now (0 when there is
-// no setup record).
+// no setup record). Leaves the setup in PRM (ReadSetup of invoicing).
 int32_t CounterNow(Station& st, Counter c);
 // The counter set to `number`, the number a document was just added
-// under. Without a setup record nothing is written.
+// under (the setup record is created when there is none, as the invoice
+// form's counter does).
 int SetCounter(Station& st, Counter c, int32_t number);
 // The counter raised to `number` when it is lower: a document written
 // again under its old number (a change whose record another station

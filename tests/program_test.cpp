@@ -233,7 +233,7 @@ TEST(ProgramTest, EveryItemRunsItsProcedureOrSaysItIsNotAvailable) {
     bool available;
   };
   const Case cases[] = {
-      {"Invoice", "", false},
+      {"Invoice", "", true},
       {"Price List", "{Right}", false},
       {"Sales Return", "{Down}", true},
       {"Mailing List", "{Right}{Down}", false},

@@ -364,6 +364,8 @@ UpdateForm::SaveResult UpdateForm::write(bool finish) {
     default:
       break;
   }
+  if (!ok && def_.duplicate_is_refused && db.last_error() == kDuplicateKey && action_ != kDelete)
+    return refused(SaveStep::Refuse(std::string(kCreatesDuplicateKey)));
   if (!ok) return failed_code(db.last_error());
   if (!gone) {
     if (SaveStep in = within_save(); in.kind != SaveStep::kGo) return refused(in);

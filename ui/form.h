@@ -129,6 +129,11 @@ struct FormDef {
   // and the cursor goes on to field 2), as in the receipt continuation
   // window.
   bool esc_on_first_field_leaves = true;
+  // true: an add or change that the file refuses because another station
+  // took the key value meanwhile (error 40) is refused with "CREATES
+  // DUPLICATE KEY" on the message line and the cursor on the code field,
+  // instead of the stop window (the invoice number).
+  bool duplicate_is_refused = false;
 };
 
 // What a step of the save tells it (before_transaction(), within_save()).
