@@ -148,6 +148,7 @@ TEST_F(ReceiptTest, TheRestPlusOneCentIsAcceptedAndTheWindowReopensUntilCtrlEsc)
   EXPECT_EQ(r[1].AMTRECD.units, 4001);
   EXPECT_EQ(f.StoredInvoice(11).AMTPAID.units, 4001);
   EXPECT_EQ(f.StoredSetup().RECDNO, 102);
+  EXPECT_EQ(a.st.RecordAction, kDone);  // the receipts written stay written
   f.ExpectInvariants();
 }
 
@@ -232,6 +233,19 @@ TEST_F(ReceiptTest, PaidInFullWarnsTwiceAndTooMuchIsRefused) {
   EXPECT_EQ(a.st.RECD.count(), 0);
   EXPECT_TRUE(Add(a, "{Enter}70{Enter}{Enter}C{Enter}ACME{Enter}31{Enter}70{Enter}"));
   EXPECT_EQ(f.StoredInvoice(31).AMTPAID.units, 9000);
+
+  // Invoice 32 is settled by its return alone: the picker would not list
+  // it, but typed it is taken without the paid-in-full warning, with
+  // nothing left to propose.
+  f.Invoice(32, "ACME", {.amount = 50, .returned = 50});
+  beeps = a.Beeps();
+  a.st.REC = RECRecord();
+  a.st.RecordAction = kAdd;
+  auto settled = OpenReceiptForm(a.st);
+  EXPECT_FALSE(a.Run(*settled, "{Enter}10{Enter}{Enter}C{Enter}ACME{Enter}32{Enter}"));
+  EXPECT_EQ(a.Beeps(), beeps);
+  EXPECT_EQ(a.Row(2), StatusRow("Record will be Added"));
+  EXPECT_EQ(a.st.REC.AMTRECD.units, 0);
 }
 
 TEST_F(ReceiptTest, DeletingGivesTheNumberBackOnlyForTheMostRecentReceipt) {

@@ -140,6 +140,22 @@ TEST_F(ReturnTest, TheNetAmountIsTheRoundedSubTotalPlusTheRoundedTax) {
   EXPECT_EQ(f.StoredInvoice(11).AMTRET.units, 218);
 }
 
+TEST_F(ReturnTest, ChangingTheTaxCodeRecomputesTheNetAmountWhenTheItemsOpen) {
+  {
+    auto form = Open(a, kAdd);
+    EXPECT_FALSE(a.Run(*form, "{Enter}{Enter}10{Ctrl-Enter}"));
+  }
+  ASSERT_EQ(StoredReturn(21).SREAMT.units, 2926);
+  auto change = Open(a, kChange, a.st.SRETURN.record_number());
+  // 27.22 + 8.25% (2.24565 -> 2.25) = 29.47
+  EXPECT_TRUE(a.Run(*change, "{Enter}{Enter}{Enter}T8{Ctrl-Enter}{Esc}"));
+  EXPECT_EQ(a.st.RecordAction, kDone);
+  EXPECT_EQ(StoredReturn(21).TAXCD.str(), "T8");
+  EXPECT_EQ(StoredReturn(21).SREAMT.units, 2947);
+  EXPECT_EQ(f.StoredInvoice(10).AMTRET.units, 2947);
+  EXPECT_EQ(f.ReturnItems(21).size(), 3u);  // a change copies nothing
+}
+
 TEST_F(ReturnTest, ATaxCodeNotOnFileHasRateZero) {
   auto form = Open(a, kAdd);
   // ZZ is not on file: the tax list is offered and left; the run goes on.
