@@ -29,6 +29,8 @@ enum ItemField : int {
   kDeleteField = 7,
 };
 
+constexpr std::string_view kReturnDeleted = "RETURN DELETED MEANWHILE";
+
 // The item code shows its first 12 characters.
 constexpr size_t kCodeShown = 12;
 
@@ -126,6 +128,21 @@ class ReturnItemForm : private ItemFormView, public UpdateForm {
 
   void on_key(int key) override {
     if (key == ui::kF2) ReturnPrintout(st_);
+  }
+
+  // An item is written only while its return is on file: another station
+  // may have deleted the return (and its items) meanwhile.
+  SaveStep before_record_write() override {
+    if (action() == kDelete) return SaveStep::Go();
+    const SRERecord keep = st_.SRE;
+    st_.SRE = SRERecord();
+    st_.SRE.SRNO = st_.SLI.SRNO;
+    const bool found = st_.SRETURN.get(SRE_KEY);
+    const int err = st_.db.last_error();
+    st_.SRE = keep;
+    if (found) return SaveStep::Go();
+    if (err != kRecordNotFound) return SaveStep::Stop(err);
+    return SaveStep::Refuse(std::string(kReturnDeleted));
   }
 
  private:

@@ -21,6 +21,8 @@ class TwoStationTest : public ::testing::Test {
     f.Setup(500, 0, 0);
     f.Customer("ACME", "Acme");
     f.Tax("T1", "North", 10);
+    f.Item("PART", "Part", 100);
+    f.Item("PIN", "Pin", 0.5);
     for (int32_t n = 1; n <= 4; ++n) {
       f.Invoice(n, "ACME", {.amount = 100.0 * n, .tax = "T1"});
       f.Line(n, "PART", n, 100, 0);
@@ -123,6 +125,10 @@ TEST_F(TwoStationTest, ReceiptsAndReturnsInterleavedKeepEveryInvoiceInStep) {
   ASSERT_TRUE(a.st.SRETURN.get(SRE_KEY));
   auto del = Return(b, kDelete, 1);
   EXPECT_TRUE(b.Run(*del, "{Enter}"));
+  a.st.RecordAction = kChange;
+  // An item typed for it is refused, not left without its return.
+  EXPECT_FALSE(a.Run(SLSRTNITMTBL, "PIN{Enter}1{Enter}1{Enter}{Enter}"));
+  EXPECT_NE(a.Row(11).find("RETURN DELETED MEANWHILE"), std::string::npos) << a.Row(11);
   a.st.RecordAction = kChange;
   EXPECT_TRUE(a.Run(SLSRTNITMTBL, "{Esc}"));
   EXPECT_EQ(f.StoredInvoice(2).AMTRET.units, 0);
