@@ -152,6 +152,25 @@ TEST_F(ReceiptTest, TheRestPlusOneCentIsAcceptedAndTheWindowReopensUntilCtrlEsc)
   f.ExpectInvariants();
 }
 
+TEST_F(ReceiptTest, AFailedWriteInTheContinuationWindowWritesNothingOfThatReceipt) {
+  // Invoice 13's paid amount cannot take 40.00 more (it would pass the
+  // field's 999999999.99): the stop window shows the error, Enter goes back to
+  // the window, and neither the receipt, the invoice nor the counter was
+  // written; the first receipt of the payment stays.
+  f.Invoice(13, "ACME", {.amount = 999999999.99, .paid = 999999990});
+  EXPECT_TRUE(Add(a,
+                  "{Enter}100{Enter}{Enter}C{Enter}ACME{Enter}10{Enter}{Enter}"
+                  "13{Enter}40{Enter}{dump}{Enter}{Ctrl-Esc}"));
+  bool stopped = false;
+  for (int r = 1; r <= 25; ++r)
+    stopped = stopped || a.Dumped(0, r).find("'INVALID DATA'") != std::string::npos;
+  EXPECT_TRUE(stopped);
+  ASSERT_EQ(f.Receipts().size(), 1u);
+  EXPECT_EQ(f.StoredInvoice(13).AMTPAID.units, 99999999000);
+  EXPECT_EQ(f.StoredSetup().RECDNO, 101);
+  f.ExpectInvariants({{13, 99999999000}});
+}
+
 TEST_F(ReceiptTest, PaymentModeLeadsToTheChequeNumberOrPastItOrBeepsTwice) {
   struct Case {
     const char* mode;
