@@ -152,6 +152,22 @@ TEST_F(ReceiptTest, TheRestPlusOneCentIsAcceptedAndTheWindowReopensUntilCtrlEsc)
   f.ExpectInvariants();
 }
 
+TEST_F(ReceiptTest, CtrlEnterInTheContinuationWindowCompletesOnlyItsField) {
+  // Ctrl-Enter on the invoice number proposes the amount and stops there;
+  // Esc back to the window's first field clears the invoice number and
+  // does not leave.
+  EXPECT_TRUE(Add(a,
+                  "{Enter}100{Enter}{Enter}C{Enter}ACME{Enter}10{Enter}{Enter}"
+                  "11{Ctrl-Enter}{dump}{Esc}{Esc}{dump}12{Enter}{Enter}{Ctrl-Esc}"));
+  EXPECT_EQ(a.Dumped(0, kMoreRow), MoreRow("    11", "40.00"));
+  EXPECT_EQ(a.Dumped(1, kMoreRow), MoreRow("0", "     40.00"));
+  std::vector<RECRecord> r = f.Receipts();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[1].INVNO, 12);
+  EXPECT_EQ(r[1].AMTRECD.units, 2500);  // invoice 12's balance, less than the rest
+  f.ExpectInvariants();
+}
+
 TEST_F(ReceiptTest, AFailedWriteInTheContinuationWindowWritesNothingOfThatReceipt) {
   // Invoice 13's paid amount cannot take 40.00 more (it would pass the
   // field's 999999999.99): the stop window shows the error, Enter goes back to

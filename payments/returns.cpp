@@ -131,49 +131,15 @@ class ReturnForm : private ReturnView, public UpdateForm {
   }
 
   // The records a return moves besides its header, in the save's
-  // transaction. A new return takes its invoice's lines as its items and
-  // their net amount, which goes into the invoice's returned amount, and
-  // sets the counter. A change that names another invoice moves the
-  // returned amount to it. A delete removes the items, clears the
-  // invoice's returned amount and gives the number back when it was the
-  // last one issued.
+  // transaction.
   SaveStep within_save() override {
-    SRERecord& s = st_.SRE;  // as written; for a delete, as it was stored
     switch (action()) {
-      case kAdd: {
-        if (ReadInvoice(st_, s.INVNO) != kOk)
-          return SaveStep::Refuse(ErrorText(kRecordNotFound), kInvoiceField);
-        // A return written again under its old number (a change whose
-        // return another station deleted meanwhile) only raises it.
-        int err = adding_ ? SetCounter(st_, Counter::kReturn, s.SRNO)
-                          : RaiseCounter(st_, Counter::kReturn, s.SRNO);
-        if (err != kOk) return SaveStep::Stop(err);
-        if (!ReturnHasItems(st_, s.SRNO)) {
-          if (int err = CopyInvoiceLines(st_, s.INVNO, s.SRNO); err != kOk)
-            return SaveStep::Stop(err);
-        }
-        const double rate = TaxRateOf(st_, s.TAXCD);
-        if (!StoreReturnAmount(ComputeReturnTotals(ReturnItemsSum(st_, s.SRNO), rate), s.SREAMT))
-          return SaveStep::Stop(kInvalidData);
-        if (!st_.SRETURN.change()) return SaveStep::Stop(st_.db.last_error());
-        return Result(SetAmountReturned(st_, s.INVNO, s.SREAMT));
-      }
-      case kChange: {
-        const SRERecord before = stored_copy();
-        if (before.INVNO != s.INVNO) {
-          if (ReadInvoice(st_, s.INVNO) != kOk)
-            return SaveStep::Refuse(ErrorText(kRecordNotFound), kInvoiceField);
-          if (int err = SetAmountReturned(st_, before.INVNO, Decimal<9, 2>()); err != kOk)
-            return SaveStep::Stop(err);
-        }
-        return Result(SetAmountReturned(st_, s.INVNO, s.SREAMT));
-      }
-      case kDelete: {
-        if (int err = DeleteReturnItems(st_, s.SRNO); err != kOk) return SaveStep::Stop(err);
-        if (int err = SetAmountReturned(st_, s.INVNO, Decimal<9, 2>()); err != kOk)
-          return SaveStep::Stop(err);
-        return Result(GiveBackCounter(st_, Counter::kReturn, s.SRNO));
-      }
+      case kAdd:
+        return save_addition();
+      case kChange:
+        return save_change();
+      case kDelete:
+        return save_deletion();
       default:
         return SaveStep::Go();
     }
@@ -261,6 +227,52 @@ class ReturnForm : private ReturnView, public UpdateForm {
   }
 
   static SaveStep Result(int err) { return err == kOk ? SaveStep::Go() : SaveStep::Stop(err); }
+
+  // A new return: the counter set to its number, its invoice's lines as
+  // its items (unless it has items already), their net amount stored in
+  // the return and as its invoice's returned amount.
+  SaveStep save_addition() {
+    SRERecord& s = st_.SRE;  // as just added
+    if (ReadInvoice(st_, s.INVNO) != kOk)
+      return SaveStep::Refuse(ErrorText(kRecordNotFound), kInvoiceField);
+    // A return written again under its old number (a change whose return
+    // another station deleted meanwhile) only raises the counter.
+    int err = adding_ ? SetCounter(st_, Counter::kReturn, s.SRNO)
+                      : RaiseCounter(st_, Counter::kReturn, s.SRNO);
+    if (err != kOk) return SaveStep::Stop(err);
+    if (!ReturnHasItems(st_, s.SRNO)) {
+      if (int e = CopyInvoiceLines(st_, s.INVNO, s.SRNO); e != kOk) return SaveStep::Stop(e);
+    }
+    const double rate = TaxRateOf(st_, s.TAXCD);
+    if (!StoreReturnAmount(ComputeReturnTotals(ReturnItemsSum(st_, s.SRNO), rate), s.SREAMT))
+      return SaveStep::Stop(kInvalidData);
+    if (!st_.SRETURN.change()) return SaveStep::Stop(st_.db.last_error());
+    return Result(SetAmountReturned(st_, s.INVNO, s.SREAMT));
+  }
+
+  // A changed return: when it names another invoice, the returned amount
+  // moves from the old invoice to the new one.
+  SaveStep save_change() {
+    const SRERecord& s = st_.SRE;  // as written
+    const SRERecord before = stored_copy();
+    if (before.INVNO != s.INVNO) {
+      if (ReadInvoice(st_, s.INVNO) != kOk)
+        return SaveStep::Refuse(ErrorText(kRecordNotFound), kInvoiceField);
+      if (int err = SetAmountReturned(st_, before.INVNO, Decimal<9, 2>()); err != kOk)
+        return SaveStep::Stop(err);
+    }
+    return Result(SetAmountReturned(st_, s.INVNO, s.SREAMT));
+  }
+
+  // A deleted return: its items go, its invoice's returned amount is
+  // cleared, and the last number issued is given back.
+  SaveStep save_deletion() {
+    const SRERecord& s = st_.SRE;  // as it was stored
+    if (int err = DeleteReturnItems(st_, s.SRNO); err != kOk) return SaveStep::Stop(err);
+    if (int err = SetAmountReturned(st_, s.INVNO, Decimal<9, 2>()); err != kOk)
+      return SaveStep::Stop(err);
+    return Result(GiveBackCounter(st_, Counter::kReturn, s.SRNO));
+  }
 
   // The return as the form showed it when it opened (or as another station
   // had stored it when the save last found it changed).
