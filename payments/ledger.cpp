@@ -121,13 +121,34 @@ int CopyInvoiceLines(Station& st, int32_t invno, int32_t srno) {
   return kOk;
 }
 
-int DeleteReturnItems(Station& st, int32_t srno) {
-  std::vector<int64_t> items;
+namespace {
+
+// The record numbers of return `srno`'s items, along SLI:KEY.
+int ItemsOf(Station& st, int32_t srno, std::vector<int64_t>& items) {
   st.SLI = SLIRecord();
   st.SLI.SRNO = srno;
   st.SRETITM.set_at(SLI_KEY);
   while (st.SRETITM.next() && st.SLI.SRNO == srno) items.push_back(st.SRETITM.record_number());
-  if (int err = st.db.last_error(); err != kOk && err != kRecordNotAvailable) return err;
+  int err = st.db.last_error();
+  return err == kRecordNotAvailable ? kOk : err;
+}
+
+}  // namespace
+
+int RenumberReturnItems(Station& st, int32_t from, int32_t to) {
+  std::vector<int64_t> items;
+  if (int err = ItemsOf(st, from, items); err != kOk) return err;
+  for (int64_t n : items) {
+    if (!st.SRETITM.get_number(n)) return Failed(st);
+    st.SLI.SRNO = to;
+    if (!st.SRETITM.change()) return Failed(st);
+  }
+  return kOk;
+}
+
+int DeleteReturnItems(Station& st, int32_t srno) {
+  std::vector<int64_t> items;
+  if (int err = ItemsOf(st, srno, items); err != kOk) return err;
   for (int64_t n : items) {
     if (!st.SRETITM.get_number(n) || !st.SRETITM.remove()) return Failed(st);
   }

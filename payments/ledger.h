@@ -59,6 +59,9 @@ int32_t NextFreeReceiptNumber(Station& st);
 // The items of return `srno` copied from the lines of invoice `invno`
 // (quantity, rate and discount as invoiced), in the order of INI:INVNOKEY.
 int CopyInvoiceLines(Station& st, int32_t invno, int32_t srno);
+// Moves every item of return `from` to return `to` (a return whose number
+// was changed keeps its items).
+int RenumberReturnItems(Station& st, int32_t from, int32_t to);
 // Deletes every item of return `srno`.
 int DeleteReturnItems(Station& st, int32_t srno);
 // True when return `srno` has an item.

@@ -250,11 +250,16 @@ class ReturnForm : private ReturnView, public UpdateForm {
     return Result(SetAmountReturned(st_, s.INVNO, s.SREAMT));
   }
 
-  // A changed return: when it names another invoice, the returned amount
-  // moves from the old invoice to the new one.
+  // A changed return: a new number takes its items along; when it names
+  // another invoice, the returned amount moves from the old invoice to the
+  // new one.
   SaveStep save_change() {
     const SRERecord& s = st_.SRE;  // as written
     const SRERecord before = stored_copy();
+    if (before.SRNO != s.SRNO) {
+      if (int err = RenumberReturnItems(st_, before.SRNO, s.SRNO); err != kOk)
+        return SaveStep::Stop(err);
+    }
     if (before.INVNO != s.INVNO) {
       if (ReadInvoice(st_, s.INVNO) != kOk)
         return SaveStep::Refuse(ErrorText(kRecordNotFound), kInvoiceField);

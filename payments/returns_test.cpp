@@ -154,6 +154,15 @@ TEST_F(ReturnTest, ChangingTheTaxCodeRecomputesTheNetAmountWhenTheItemsOpen) {
   EXPECT_EQ(StoredReturn(21).SREAMT.units, 2947);
   EXPECT_EQ(f.StoredInvoice(10).AMTRET.units, 2947);
   EXPECT_EQ(f.ReturnItems(21).size(), 3u);  // a change copies nothing
+
+  // A new number takes the items along. (The run passes the invoice
+  // number, which takes the invoice's tax code T1 again.)
+  auto renumber = Open(a, kChange, a.st.SRETURN.record_number());
+  EXPECT_TRUE(a.Run(*renumber, "30{Ctrl-Enter}{Esc}"));
+  EXPECT_EQ(f.ReturnItems(21).size(), 0u);
+  EXPECT_EQ(f.ReturnItems(30).size(), 3u);
+  EXPECT_EQ(StoredReturn(30).SREAMT.units, 2926);
+  f.ExpectInvariants();
 }
 
 TEST_F(ReturnTest, ATaxCodeNotOnFileHasRateZero) {
