@@ -281,6 +281,7 @@ class LineItems {
   // Runs the table; the key that closed it.
   int run() {
     ClearPayment(st_.REC);
+    st_.StatusMessage = "";  // the header form's message is not the table's
     ui::BrowseTable table(st_.console, st_.INVITM, st_.RecordAction, def());
     table_ = &table;
     table.run();
