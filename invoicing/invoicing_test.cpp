@@ -592,6 +592,8 @@ class InvoiceTableTest : public InvoiceTest {
     i.INVNO = invno;
     i.DATE = *ParseDate(kToday);
     i.CSTCD = cst;
+    i.SALEPERSON = "S1";
+    i.TAXCD = "T1";
     i.INVAMT.units = amount;
     i.AMTPAID.units = paid;
     i.DEPOSIT.units = deposit;
@@ -712,6 +714,32 @@ TEST_F(InvoiceTableTest, OrderWindowTakesNumberOrCodeAndCodeLeavesToTheMenu) {
   EXPECT_EQ(a.Row(2), ScreenRow({{14, "I N V O I C E S   B Y    C U S T O M E R    C O D E"}}));
   a.st.RecordAction = kDone;
   EXPECT_TRUE(a.Run(INVTBL, "{Esc}"));
+}
+
+TEST_F(InvoiceTableTest, PrintKeysCallTheirPrintoutsFromTablesFormAndLines) {
+  Stored(42, "C1", 100);
+  ASSERT_TRUE(a.st.PRMMST.get_number(kSetupRecord));
+  int calls = 0;
+  int32_t seen = 0;
+  auto note = [&](Station& st) {
+    ++calls;
+    seen = st.INV.INVNO;
+  };
+  a.st.printouts.INVPRT = note;
+  // F3 still shows that the packing slip is not there yet.
+  a.st.RecordAction = kDone;
+  EXPECT_FALSE(a.Run(INVTBL, "N{F2}{F3}{dump}x{F5}{dump}x"));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(seen, 42);
+  EXPECT_NE(a.Dumped(0, 13).find("Packing slip is not available yet"), std::string::npos);
+  EXPECT_NE(a.Dumped(1, 13).find("Receivables is not available yet"), std::string::npos);
+  // From the form and from the lines, with the invoice in the buffer.
+  seen = 0;
+  a.st.RecordAction = kDone;
+  EXPECT_FALSE(a.Run(INVTBL, "N{Enter}{F2}{Ctrl-Enter}" + kWorkedLine + "{F2}{dump}"));
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(seen, 42);
+  EXPECT_EQ(a.Dumped(2, 14), LineRow("A1", "Anvil", "    3.00", "  19.995", " 5.00", "     56.99"));
 }
 
 }  // namespace
