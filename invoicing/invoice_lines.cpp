@@ -363,9 +363,13 @@ class LineItems {
   // invoice amount written to the invoice.
   void totals_pass() {
     double sub = 0;
-    for (size_t pos = 1; pos <= list_.count(); ++pos) {
-      const ui::ListEntry* e = list_.at(pos);
-      if (st_.INVITM.get_number(e->recno) && st_.INI.INVNO == invno_) sub += LineAmount(st_.INI);
+    {
+      // One read transaction for all the lines rather than one per line.
+      ReadSnapshot snapshot = st_.db.read_snapshot();
+      for (size_t pos = 1; pos <= list_.count(); ++pos) {
+        const ui::ListEntry* e = list_.at(pos);
+        if (st_.INVITM.get_number(e->recno) && st_.INI.INVNO == invno_) sub += LineAmount(st_.INI);
+      }
     }
     st_.INVITM.clear();
     const auto t = ComputeInvoiceTotals(sub, st_.INV.SHIPHAND, tax_rate_);
