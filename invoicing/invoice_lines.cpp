@@ -19,6 +19,7 @@ namespace {
 using ui::Picture;
 
 constexpr std::string_view kAmountTooLarge = "INVOICE AMOUNT TOO LARGE";
+constexpr std::string_view kInvoiceGone = "INVOICE DELETED MEANWHILE";
 constexpr std::string_view kAmountAboveBalance = "Amt is > (Inv Amt - Deposit)";
 
 void InvoicePrintout(Station& st) { CallPrintout(st, st.printouts.INVPRT, "Invoice printout"); }
@@ -96,7 +97,8 @@ class LineForm : public UpdateForm {
     if (int e = StoredLinesTotal(st_.db, invno, lines); e != kOk) return SaveStep::Stop(e);
     const INVRecord inv = st_.INV;
     const int64_t recno = InvoiceRecordNumber(st_, invno);
-    if (recno == 0) return SaveStep::Go();  // no header (gone meanwhile): nothing to follow
+    // Another station deleted the invoice meanwhile: no line without it.
+    if (recno == 0) return SaveStep::Refuse(std::string(kInvoiceGone), kItemCodeField);
     const auto totals = ComputeInvoiceTotals(lines, st_.INV.SHIPHAND, tax_rate_);
     const int e = WriteInvoiceAmount(st_, recno, totals);
     if (e == kInvalidData) {

@@ -582,6 +582,29 @@ TEST_F(InvoiceTest, AFailedPaymentSaveWritesNoneOfItsRecords) {
   EXPECT_EQ(Lines(42), 1);
 }
 
+TEST_F(InvoiceTest, NoLineIsSavedForAnInvoiceAnotherStationDeleted) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
+  TestStation b(dir.path());
+  // A is in 42's lines; B deletes 42 (the last invoice) meanwhile.
+  Invoice(42);
+  a.st.TAX.CD = "T1";
+  ASSERT_TRUE(a.st.TAXMST.get(TAX_KEY));
+  a.st.INVITM.clear();
+  a.st.RecordAction = kAdd;
+  auto line = OpenLineForm(a.st, 8.25);
+  EXPECT_FALSE(a.Run(*line, "A1{Enter}1{Enter}"));
+  b.st.INV.INVNO = 42;
+  ASSERT_TRUE(b.st.INVOICE.get(INV_NOKEY));
+  b.st.RecordAction = kDelete;
+  EXPECT_TRUE(b.Run(INVFRM, "{Enter}"));
+  const int beeps = a.Beeps();
+  EXPECT_FALSE(a.Run(*line, "{Ctrl-Enter}"));
+  EXPECT_EQ(a.Beeps(), beeps + 1);
+  EXPECT_NE(a.Row(9).find("INVOICE DELETED MEANWHILE"), std::string::npos) << a.Row(9);
+  EXPECT_EQ(a.st.INVITM.count(), 0);
+  EXPECT_FALSE(HasInvoice(42));
+}
+
 // The invoice tables, on invoices written straight to the file.
 class InvoiceTableTest : public InvoiceTest {
  protected:
