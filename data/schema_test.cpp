@@ -17,7 +17,9 @@
 namespace inv {
 namespace {
 
-std::filesystem::path DbFile(const inv::testkit::TempDir& dir) { return dir.path() / kDatabaseFileName; }
+std::filesystem::path DbFile(const inv::testkit::TempDir& dir) {
+  return dir.path() / kDatabaseFileName;
+}
 
 // Runs SQL on a plain connection, as the sqlite3 tool would.
 void Sql(const inv::testkit::TempDir& dir, const std::string& sql) {

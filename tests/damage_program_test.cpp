@@ -85,14 +85,15 @@ TEST(StartTogetherTest, StationsStartingAtOnceOnAnEmptyDirectoryAllReachTheMenu)
 // namespace of its own (the mounts vanish with it). nullopt when this
 // machine does not allow it (no root, no unshare).
 std::optional<inv::testkit::RunResult> RunWithMounts(const std::string& mount_commands,
-                                                const std::vector<std::string>& args) {
+                                                     const std::vector<std::string>& args) {
   static const bool can =
       inv::testkit::Run("/bin/sh", {"-c", "unshare -m mount -t tmpfs none /mnt"}).status == 0;
   if (!can) return std::nullopt;
-  std::string command =
-      mount_commands + " && exec " + inv::testkit::ShellQuote(inv::testkit::InvoiceBinary().string());
+  std::string command = mount_commands + " && exec " +
+                        inv::testkit::ShellQuote(inv::testkit::InvoiceBinary().string());
   for (const std::string& a : args) command += " " + inv::testkit::ShellQuote(a);
-  return inv::testkit::Run("/bin/sh", {"-c", "unshare -m sh -c " + inv::testkit::ShellQuote(command)});
+  return inv::testkit::Run("/bin/sh",
+                           {"-c", "unshare -m sh -c " + inv::testkit::ShellQuote(command)});
 }
 
 // A data directory with a database made by a first start.
