@@ -280,7 +280,7 @@ size_t FirstWith(const std::vector<ui::Grid>& shown, const std::string& message)
 }
 
 TEST(StartupTest, MissingKeyOfAnApplicationFileIsRebuiltWithTheMessage) {
-  invtest::TempDir dir;
+  inv::testkit::TempDir dir;
   {
     App setup(dir.path());
     ASSERT_EQ(setup.st.open_all(), kOk);
@@ -305,7 +305,7 @@ TEST(StartupTest, MissingKeyOfAnApplicationFileIsRebuiltWithTheMessage) {
 }
 
 TEST(StartupTest, SharedCodesFoundWhileRebuildingAreReportedAndKept) {
-  invtest::TempDir dir;
+  inv::testkit::TempDir dir;
   {
     App setup(dir.path());
     ASSERT_EQ(setup.st.open_all(), kOk);

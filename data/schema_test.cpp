@@ -17,10 +17,12 @@
 namespace inv {
 namespace {
 
-std::filesystem::path DbFile(const invtest::TempDir& dir) { return dir.path() / kDatabaseFileName; }
+std::filesystem::path DbFile(const inv::testkit::TempDir& dir) {
+  return dir.path() / kDatabaseFileName;
+}
 
 // Runs SQL on a plain connection, as the sqlite3 tool would.
-void Sql(const invtest::TempDir& dir, const std::string& sql) {
+void Sql(const inv::testkit::TempDir& dir, const std::string& sql) {
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(DbFile(dir).c_str(), &raw), SQLITE_OK);
   char* err = nullptr;
@@ -31,7 +33,7 @@ void Sql(const invtest::TempDir& dir, const std::string& sql) {
 }
 
 // Every file, the customer file with three records; closed again.
-void ThreeCustomers(const invtest::TempDir& dir) {
+void ThreeCustomers(const inv::testkit::TempDir& dir) {
   Database db(dir.path());
   for (const FileDef* def : AllFiles()) ASSERT_EQ(db.backend().create_table(*def), kOk);
   CSTRecord cst;
@@ -70,7 +72,7 @@ TEST(SchemaTest, AlteredSchemaIsFoundAtOpenAndRebuildMendsIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    invtest::TempDir dir;
+    inv::testkit::TempDir dir;
     ThreeCustomers(dir);
     Sql(dir, c.sql);
 
@@ -102,7 +104,7 @@ TEST(SchemaTest, AlteredSchemaIsFoundAtOpenAndRebuildMendsIt) {
 }
 
 TEST(SchemaTest, ColumnOfAnotherTypeIsInvalidData) {
-  invtest::TempDir dir;
+  inv::testkit::TempDir dir;
   ThreeCustomers(dir);
   Sql(dir,
       "ALTER TABLE CSTMST DROP COLUMN LASTBGHTAMT; "
@@ -115,7 +117,7 @@ TEST(SchemaTest, ColumnOfAnotherTypeIsInvalidData) {
 }
 
 TEST(SchemaTest, MissingTablesAreReportedByTheSchemaCheck) {
-  invtest::TempDir dir;
+  inv::testkit::TempDir dir;
   ThreeCustomers(dir);
   Sql(dir, "DROP TABLE INVITM; DROP TABLE QV5PORT");
   Database db(dir.path());
@@ -125,7 +127,7 @@ TEST(SchemaTest, MissingTablesAreReportedByTheSchemaCheck) {
 }
 
 TEST(SchemaTest, SharedValuesOfAUniqueKeyAreReportedNotDropped) {
-  invtest::TempDir dir;
+  inv::testkit::TempDir dir;
   ThreeCustomers(dir);
   // The unique index dropped by hand, then records sharing codes written.
   Sql(dir,
@@ -157,7 +159,7 @@ TEST(SchemaTest, SharedValuesOfAUniqueKeyAreReportedNotDropped) {
 }
 
 TEST(UnfitValueTest, RecordWithATooWideDecimalIsReadAndTheFileGoesOnPastIt) {
-  invtest::TempDir dir;
+  inv::testkit::TempDir dir;
   ThreeCustomers(dir);
   // Another tool stores 12 digits in TOTSALES (7.2) and a 64-bit number in
   // a date.
@@ -195,7 +197,7 @@ TEST(UnfitValueTest, RecordWithATooWideDecimalIsReadAndTheFileGoesOnPastIt) {
 }
 
 TEST(WalTest, LogStaysSmallWhileStationsWrite) {
-  invtest::TempDir dir;
+  inv::testkit::TempDir dir;
   Database db(dir.path());
   Database other(dir.path());  // a second station, idle
   CSTRecord cst;

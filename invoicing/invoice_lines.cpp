@@ -19,6 +19,7 @@ namespace {
 using ui::Picture;
 
 constexpr std::string_view kAmountTooLarge = "INVOICE AMOUNT TOO LARGE";
+constexpr std::string_view kInvoiceGone = "INVOICE DELETED MEANWHILE";
 constexpr std::string_view kAmountAboveBalance = "Amt is > (Inv Amt - Deposit)";
 
 void InvoicePrintout(Station& st) { CallPrintout(st, st.printouts.INVPRT, "Invoice printout"); }
@@ -96,7 +97,8 @@ class LineForm : public UpdateForm {
     if (int e = StoredLinesTotal(st_.db, invno, lines); e != kOk) return SaveStep::Stop(e);
     const INVRecord inv = st_.INV;
     const int64_t recno = InvoiceRecordNumber(st_, invno);
-    if (recno == 0) return SaveStep::Go();  // no header (gone meanwhile): nothing to follow
+    // Another station deleted the invoice meanwhile: no line without it.
+    if (recno == 0) return SaveStep::Refuse(std::string(kInvoiceGone), kItemCodeField);
     const auto totals = ComputeInvoiceTotals(lines, st_.INV.SHIPHAND, tax_rate_);
     const int e = WriteInvoiceAmount(st_, recno, totals);
     if (e == kInvalidData) {
@@ -281,6 +283,7 @@ class LineItems {
   // Runs the table; the key that closed it.
   int run() {
     ClearPayment(st_.REC);
+    st_.StatusMessage = "";  // the header form's message is not the table's
     ui::BrowseTable table(st_.console, st_.INVITM, st_.RecordAction, def());
     table_ = &table;
     table.run();
@@ -362,9 +365,13 @@ class LineItems {
   // invoice amount written to the invoice.
   void totals_pass() {
     double sub = 0;
-    for (size_t pos = 1; pos <= list_.count(); ++pos) {
-      const ui::ListEntry* e = list_.at(pos);
-      if (st_.INVITM.get_number(e->recno) && st_.INI.INVNO == invno_) sub += LineAmount(st_.INI);
+    {
+      // One read transaction for all the lines rather than one per line.
+      ReadSnapshot snapshot = st_.db.read_snapshot();
+      for (size_t pos = 1; pos <= list_.count(); ++pos) {
+        const ui::ListEntry* e = list_.at(pos);
+        if (st_.INVITM.get_number(e->recno) && st_.INI.INVNO == invno_) sub += LineAmount(st_.INI);
+      }
     }
     st_.INVITM.clear();
     const auto t = ComputeInvoiceTotals(sub, st_.INV.SHIPHAND, tax_rate_);

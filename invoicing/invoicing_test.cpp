@@ -582,6 +582,29 @@ TEST_F(InvoiceTest, AFailedPaymentSaveWritesNoneOfItsRecords) {
   EXPECT_EQ(Lines(42), 1);
 }
 
+TEST_F(InvoiceTest, NoLineIsSavedForAnInvoiceAnotherStationDeleted) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
+  TestStation b(dir.path());
+  // A is in 42's lines; B deletes 42 (the last invoice) meanwhile.
+  Invoice(42);
+  a.st.TAX.CD = "T1";
+  ASSERT_TRUE(a.st.TAXMST.get(TAX_KEY));
+  a.st.INVITM.clear();
+  a.st.RecordAction = kAdd;
+  auto line = OpenLineForm(a.st, 8.25);
+  EXPECT_FALSE(a.Run(*line, "A1{Enter}1{Enter}"));
+  b.st.INV.INVNO = 42;
+  ASSERT_TRUE(b.st.INVOICE.get(INV_NOKEY));
+  b.st.RecordAction = kDelete;
+  EXPECT_TRUE(b.Run(INVFRM, "{Enter}"));
+  const int beeps = a.Beeps();
+  EXPECT_FALSE(a.Run(*line, "{Ctrl-Enter}"));
+  EXPECT_EQ(a.Beeps(), beeps + 1);
+  EXPECT_NE(a.Row(9).find("INVOICE DELETED MEANWHILE"), std::string::npos) << a.Row(9);
+  EXPECT_EQ(a.st.INVITM.count(), 0);
+  EXPECT_FALSE(HasInvoice(42));
+}
+
 // The invoice tables, on invoices written straight to the file.
 class InvoiceTableTest : public InvoiceTest {
  protected:
@@ -592,6 +615,8 @@ class InvoiceTableTest : public InvoiceTest {
     i.INVNO = invno;
     i.DATE = *ParseDate(kToday);
     i.CSTCD = cst;
+    i.SALEPERSON = "S1";
+    i.TAXCD = "T1";
     i.INVAMT.units = amount;
     i.AMTPAID.units = paid;
     i.DEPOSIT.units = deposit;
@@ -712,6 +737,32 @@ TEST_F(InvoiceTableTest, OrderWindowTakesNumberOrCodeAndCodeLeavesToTheMenu) {
   EXPECT_EQ(a.Row(2), ScreenRow({{14, "I N V O I C E S   B Y    C U S T O M E R    C O D E"}}));
   a.st.RecordAction = kDone;
   EXPECT_TRUE(a.Run(INVTBL, "{Esc}"));
+}
+
+TEST_F(InvoiceTableTest, PrintKeysCallTheirPrintoutsFromTablesFormAndLines) {
+  Stored(42, "C1", 100);
+  ASSERT_TRUE(a.st.PRMMST.get_number(kSetupRecord));
+  int calls = 0;
+  int32_t seen = 0;
+  auto note = [&](Station& st) {
+    ++calls;
+    seen = st.INV.INVNO;
+  };
+  a.st.printouts.INVPRT = note;
+  // F3 still shows that the packing slip is not there yet.
+  a.st.RecordAction = kDone;
+  EXPECT_FALSE(a.Run(INVTBL, "N{F2}{F3}{dump}x{F5}{dump}x"));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(seen, 42);
+  EXPECT_NE(a.Dumped(0, 13).find("Packing slip is not available yet"), std::string::npos);
+  EXPECT_NE(a.Dumped(1, 13).find("Receivables is not available yet"), std::string::npos);
+  // From the form and from the lines, with the invoice in the buffer.
+  seen = 0;
+  a.st.RecordAction = kDone;
+  EXPECT_FALSE(a.Run(INVTBL, "N{Enter}{F2}{Ctrl-Enter}" + kWorkedLine + "{F2}{dump}"));
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(seen, 42);
+  EXPECT_EQ(a.Dumped(2, 14), LineRow("A1", "Anvil", "    3.00", "  19.995", " 5.00", "     56.99"));
 }
 
 }  // namespace

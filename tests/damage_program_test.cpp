@@ -19,14 +19,14 @@
 
 #include "data/record_manager.h"
 #include "data/sqlite_storage.h"
-#include "tests/invoice_runner.h"
+#include "tests/support/invoice_runner.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-using invtest::RunInvoice;
-using invtest::TempDir;
-using invtest::WriteFile;
+using inv::testkit::RunInvoice;
+using inv::testkit::TempDir;
+using inv::testkit::WriteFile;
 
 // The rows of a query on a plain connection, columns joined by '|'.
 std::vector<std::string> Query(const std::filesystem::path& dir, const std::string& sql) {
@@ -57,14 +57,14 @@ TEST(StartTogetherTest, StationsStartingAtOnceOnAnEmptyDirectoryAllReachTheMenu)
   int failures = 0;
   for (int round = 0; round < kRounds; ++round) {
     TempDir data;
-    std::vector<invtest::RunResult> results(kStations);
+    std::vector<inv::testkit::RunResult> results(kStations);
     std::vector<std::thread> starts;
     for (int i = 0; i < kStations; ++i)
       starts.emplace_back([&, i] {
         results[i] = RunInvoice({"--data", data.str(), "--keys", script, "--today", "12/22/26"});
       });
     for (std::thread& t : starts) t.join();
-    for (const invtest::RunResult& r : results) {
+    for (const inv::testkit::RunResult& r : results) {
       bool menu = r.out.find("M A I N     M E N U") != std::string::npos;
       if (r.status != 0 || !menu) {
         ++failures;
@@ -84,20 +84,21 @@ TEST(StartTogetherTest, StationsStartingAtOnceOnAnEmptyDirectoryAllReachTheMenu)
 // Runs `mount_commands` and then the program with `args` in a mount
 // namespace of its own (the mounts vanish with it). nullopt when this
 // machine does not allow it (no root, no unshare).
-std::optional<invtest::RunResult> RunWithMounts(const std::string& mount_commands,
-                                                const std::vector<std::string>& args) {
+std::optional<inv::testkit::RunResult> RunWithMounts(const std::string& mount_commands,
+                                                     const std::vector<std::string>& args) {
   static const bool can =
-      invtest::Run("/bin/sh", {"-c", "unshare -m mount -t tmpfs none /mnt"}).status == 0;
+      inv::testkit::Run("/bin/sh", {"-c", "unshare -m mount -t tmpfs none /mnt"}).status == 0;
   if (!can) return std::nullopt;
-  std::string command =
-      mount_commands + " && exec " + invtest::ShellQuote(invtest::InvoiceBinary().string());
-  for (const std::string& a : args) command += " " + invtest::ShellQuote(a);
-  return invtest::Run("/bin/sh", {"-c", "unshare -m sh -c " + invtest::ShellQuote(command)});
+  std::string command = mount_commands + " && exec " +
+                        inv::testkit::ShellQuote(inv::testkit::InvoiceBinary().string());
+  for (const std::string& a : args) command += " " + inv::testkit::ShellQuote(a);
+  return inv::testkit::Run("/bin/sh",
+                           {"-c", "unshare -m sh -c " + inv::testkit::ShellQuote(command)});
 }
 
 // A data directory with a database made by a first start.
 void FirstStart(const TempDir& data, const std::string& script) {
-  invtest::RunResult r = RunInvoice({"--data", data.str(), "--keys", script});
+  inv::testkit::RunResult r = RunInvoice({"--data", data.str(), "--keys", script});
   ASSERT_EQ(r.status, 0) << r.err;
 }
 
@@ -106,9 +107,9 @@ TEST(DataProblemTest, ReadOnlyFileSystemIsNamedAndCheckStillWorks) {
   const std::string script = (work.path() / "menu.keys").string();
   WriteFile(script, "{dump}");
   FirstStart(data, script);
-  const std::string ro = "mount --bind " + invtest::ShellQuote(data.str()) + " " +
-                         invtest::ShellQuote(mnt.str()) + " && mount -o remount,bind,ro " +
-                         invtest::ShellQuote(mnt.str());
+  const std::string ro = "mount --bind " + inv::testkit::ShellQuote(data.str()) + " " +
+                         inv::testkit::ShellQuote(mnt.str()) + " && mount -o remount,bind,ro " +
+                         inv::testkit::ShellQuote(mnt.str());
   auto r = RunWithMounts(ro, {"--data", mnt.str(), "--keys", script});
   if (!r) GTEST_SKIP() << "mounts are not allowed here";
   EXPECT_EQ(r->status, 1);
@@ -120,7 +121,7 @@ TEST(DataProblemTest, ReadOnlyFileSystemIsNamedAndCheckStillWorks) {
   EXPECT_EQ(r->status, 0) << r->err;
   EXPECT_EQ(r->out, "invoice.db: no damage found\n");
   // Damage found on read-only media too.
-  r = RunWithMounts("sqlite3 " + invtest::ShellQuote((data.path() / "invoice.db").string()) +
+  r = RunWithMounts("sqlite3 " + inv::testkit::ShellQuote((data.path() / "invoice.db").string()) +
                         " 'DROP INDEX CSTMST_KEY' && " + ro,
                     {"--data", mnt.str(), "--check"});
   EXPECT_EQ(r->status, 1) << r->err;
@@ -136,7 +137,7 @@ TEST(DataProblemTest, FullDiskBeforeTheDatabaseOpensSaysDiskFull) {
     SCOPED_TRACE(used);
     auto r = RunWithMounts(fmt::format("mount -t tmpfs -o size=64k tmpfs {0} && "
                                        "dd if=/dev/zero of={0}/fill bs=1k count={1} 2>/dev/null",
-                                       invtest::ShellQuote(mnt.str()), used),
+                                       inv::testkit::ShellQuote(mnt.str()), used),
                            {"--data", mnt.str(), "--keys", script});
     if (!r) GTEST_SKIP() << "mounts are not allowed here";
     const bool refused = r->status == 1 && r->err == "invoice: cannot open the database in " +
@@ -160,7 +161,7 @@ TEST(DataProblemTest, TruncatedDatabaseIsNamedAsSuch) {
       "the database {} is cut short (20000 of its {} bytes): it cannot be mended here; restore it "
       "from a backup\n",
       file.string(), size);
-  invtest::RunResult r = RunInvoice({"--data", data.str(), "--keys", script});
+  inv::testkit::RunResult r = RunInvoice({"--data", data.str(), "--keys", script});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "invoice: " + told);
   EXPECT_EQ(r.out, "");
@@ -184,7 +185,7 @@ TEST(DataProblemTest, CheckNamesWhatTheSchemaLacks) {
                    nullptr, nullptr, nullptr),
       SQLITE_OK);
   sqlite3_close(raw);
-  invtest::RunResult r = RunInvoice({"--data", data.str(), "--check"});
+  inv::testkit::RunResult r = RunInvoice({"--data", data.str(), "--check"});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out,
             "invoice.db is damaged:\n"
@@ -199,7 +200,7 @@ TEST(DataProblemTest, WrongKindsOfPathOnTheCommandLine) {
   TempDir data, work;
   const std::string script = (work.path() / "menu.keys").string();
   WriteFile(script, "{dump}");
-  invtest::RunResult r = RunInvoice({"--data", script, "--keys", script});
+  inv::testkit::RunResult r = RunInvoice({"--data", script, "--keys", script});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "invoice: " + script +
                        " is not a directory (--data names the folder that holds invoice.db)\n");
@@ -226,7 +227,7 @@ class PipedRun {
       dup2(out[1], 1);
       int devnull = ::open("/dev/null", O_WRONLY);
       dup2(devnull, 2);
-      std::string program = invtest::InvoiceBinary().string();
+      std::string program = inv::testkit::InvoiceBinary().string();
       execl(program.c_str(), program.c_str(), "--data", data_dir.c_str(), "--keys", "-", "--today",
             "12/22/26", "--now", "09:05", static_cast<char*>(nullptr));
       _exit(127);
