@@ -279,29 +279,14 @@ class ReceiptForm : private ReceiptView, public UpdateForm {
   void start_pass() override { customer = LookUpCustomer(st_, st_.REC.CSTCD); }
 
   // The invoices' paid amounts and the counter, in the save's transaction.
-  // A change takes the stored receipt's amount off the invoice it named and
-  // puts the new amount on the invoice it names now (the same one, or
-  // another of the customer's); a delete takes the amount off and gives the
-  // number back when it was the last one issued.
   SaveStep within_save() override {
-    const RECRecord r = st_.REC;  // as written; for a delete, as it was stored
     switch (action()) {
       case kAdd:
-        return PostAddition(st_, r, kInvoiceField, !adding_);
-      case kChange: {
-        const RECRecord before = stored_copy();
-        if (!InvoiceFits(st_, r))
-          return SaveStep::Refuse(ErrorText(kRecordNotFound), kInvoiceField);
-        if (SaveStep s = TakeOff(st_, before.INVNO, before.AMTRECD.units); s.kind != SaveStep::kGo)
-          return s;
-        int err = AddToAmountPaid(st_, r.INVNO, r.AMTRECD.units);
-        return err == kOk ? SaveStep::Go() : SaveStep::Stop(err);
-      }
-      case kDelete: {
-        if (SaveStep s = TakeOff(st_, r.INVNO, r.AMTRECD.units); s.kind != SaveStep::kGo) return s;
-        int err = GiveBackCounter(st_, Counter::kReceipt, r.RECDNO);
-        return err == kOk ? SaveStep::Go() : SaveStep::Stop(err);
-      }
+        return PostAddition(st_, st_.REC, kInvoiceField, !adding_);
+      case kChange:
+        return post_change();
+      case kDelete:
+        return post_deletion();
       default:
         return SaveStep::Go();
     }
@@ -329,6 +314,28 @@ class ReceiptForm : private ReceiptView, public UpdateForm {
   }
 
  private:
+  // A change takes the stored receipt's amount off the invoice it named
+  // and puts the new amount on the invoice it names now (the same one, or
+  // another of the customer's).
+  SaveStep post_change() {
+    const RECRecord r = st_.REC;  // as written
+    const RECRecord before = stored_copy();
+    if (!InvoiceFits(st_, r)) return SaveStep::Refuse(ErrorText(kRecordNotFound), kInvoiceField);
+    if (SaveStep s = TakeOff(st_, before.INVNO, before.AMTRECD.units); s.kind != SaveStep::kGo)
+      return s;
+    int err = AddToAmountPaid(st_, r.INVNO, r.AMTRECD.units);
+    return err == kOk ? SaveStep::Go() : SaveStep::Stop(err);
+  }
+
+  // A delete takes the stored amount off its invoice and gives the number
+  // back when it was the last one issued.
+  SaveStep post_deletion() {
+    const RECRecord r = st_.REC;  // as it was stored
+    if (SaveStep s = TakeOff(st_, r.INVNO, r.AMTRECD.units); s.kind != SaveStep::kGo) return s;
+    int err = GiveBackCounter(st_, Counter::kReceipt, r.RECDNO);
+    return err == kOk ? SaveStep::Go() : SaveStep::Stop(err);
+  }
+
   // The receipt as the form showed it when it opened (or as another
   // station had stored it when the save last found it changed).
   RECRecord stored_copy() {
