@@ -182,6 +182,12 @@ double TaxRateOf(Station& st, const Text<2>& code) {
 }
 
 int RecordReturnAmount(Station& st, int64_t recno, const Decimal<9, 2>& amount) {
+  // Most keys change nothing: a plain read says so without taking the
+  // write lock.
+  if (st.SRETURN.get_number(recno) && st.SRE.SREAMT == amount) {
+    const int err = ReadInvoice(st, st.SRE.INVNO);
+    if (err == kRecordNotFound || (err == kOk && st.INV.AMTRET == amount)) return kOk;
+  }
   Transaction tx = st.db.transaction();
   if (!tx.active()) return Failed(st);
   if (!st.SRETURN.get_number(recno)) {

@@ -76,7 +76,8 @@ double TaxRateOf(Station& st, const Text<2>& code);
 
 // Stores `amount` as SRE:SREAMT of the return with record number `recno`
 // and as INV:AMTRET of its invoice, in one write transaction of its own
-// (REQUIRES: no transaction open). Leaves the stored return in SRE. 0 when
+// when either differs (REQUIRES: no transaction open; when both hold it
+// already, nothing is locked or written). Leaves the stored return in SRE. 0 when
 // both hold the amount now (also when nothing needed writing, or the return
 // is gone), else the error, with nothing written.
 int RecordReturnAmount(Station& st, int64_t recno, const Decimal<9, 2>& amount);
