@@ -605,6 +605,36 @@ TEST_F(InvoiceTest, NoLineIsSavedForAnInvoiceAnotherStationDeleted) {
   EXPECT_FALSE(HasInvoice(42));
 }
 
+TEST_F(InvoiceTest, TheLineTableShowsSixLinesAPage) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
+  for (int q = 2; q <= 8; ++q) {  // seven more lines, of quantities 2 to 8
+    a.st.INVITM.clear();
+    a.st.INI.INVNO = 42;
+    a.st.INI.ITMCDGRP = "B1";
+    ASSERT_TRUE(a.st.INI.QTY.set(q));
+    ASSERT_TRUE(a.st.INVITM.add());
+  }
+  Invoice(42);
+  a.st.RecordAction = kChange;
+  EXPECT_TRUE(a.Run(INVFRM,
+                    "{Ctrl-Enter}{dump}{PgDn}{dump}{PgUp}{dump}{Ctrl-PgDn}{Up}{Up}{Up}{Up}"
+                    "{Up}{Up}{dump}{Ctrl-Esc}"));
+  // The quantity column (46 to 53) of a row, after the 3-byte frame side.
+  auto qty = [&](int shot, int row) { return a.Dumped(shot, row).substr(47, 8); };
+  // The lines in key order: quantities 3, 2, 3, 4, 5, 6, 7, 8.
+  EXPECT_EQ(qty(0, 14), "    3.00");
+  EXPECT_EQ(qty(0, 15), "    2.00");
+  EXPECT_EQ(qty(0, 19), "    6.00");
+  // PgDn: six lines on, kept a full page: lines 3 to 8.
+  EXPECT_EQ(qty(1, 14), "    3.00");
+  EXPECT_EQ(qty(1, 15), "    4.00");
+  EXPECT_EQ(qty(1, 19), "    8.00");
+  EXPECT_EQ(qty(2, 15), "    2.00");
+  // From the last row of the last page, six Ups: the page scrolls by one.
+  EXPECT_EQ(qty(3, 14), "    2.00");
+  EXPECT_EQ(qty(3, 19), "    7.00");
+}
+
 // The invoice tables, on invoices written straight to the file.
 class InvoiceTableTest : public InvoiceTest {
  protected:
