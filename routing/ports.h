@@ -105,7 +105,9 @@ class Printer {
   // Where it is: the device or file path, "CUPS queue NAME", or empty.
   virtual std::string where() const { return ""; }
   // Asks the printer whether it can take a report now; `detail` gets the
-  // system's message when it cannot.
+  // system's message when it cannot. A device found ready stays connected
+  // until open() (or the printer goes), which prints through that
+  // connection.
   virtual PortState status(std::string* detail) = 0;
   // Opens the stream of one print; nullptr with `error` set when it cannot
   // be opened. `cancelled` is asked while a write waits for the printer

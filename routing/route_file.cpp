@@ -45,7 +45,8 @@ std::FILE* OpenReportForCopy(Station& st, const std::filesystem::path& report) {
 Branch PrinterBranch(Station& st, const std::filesystem::path& report) {
   int copies = GET_CPY(st);
   if (copies < 1) return Branch::kMenu;
-  if (!PRINTR_READY(st)) return Branch::kMenu;
+  std::unique_ptr<Printer> printer = ReadyPrinter(st);
+  if (!printer) return Branch::kMenu;
   ui::Window w(st.console, 6, 40, 15, 21, kProgressColour);
   w.frame(ui::Frame::kSingle);
   w.text(2, 11, "Printing report ....");
@@ -54,7 +55,6 @@ Branch PrinterBranch(Station& st, const std::filesystem::path& report) {
   st.console.refresh();
 
   std::string port = st.CurrentPort.str();
-  std::unique_ptr<Printer> printer = PrinterForPort(st.db.dir(), port);
   // Esc is looked for between blocks and while a write waits for the
   // printer; once seen, the trailer is written, waiting for the printer
   // as long as it takes data.

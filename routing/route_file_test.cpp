@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -212,6 +213,65 @@ TEST_F(RouteTest, RetryPrintsOnceTheOffLinePrinterComesOnLine) {
   ssize_t n = ::read(g_reader, buf, sizeof buf);
   ::close(g_reader);
   EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), kPrinted);
+}
+
+// A printer that takes its time to answer whether it is ready, as a
+// person does who reads the not-ready window before pressing Retry.
+class SlowToAsk : public Printer {
+ public:
+  explicit SlowToAsk(std::unique_ptr<Printer> inner) : inner_(std::move(inner)) {}
+  std::string where() const override { return inner_->where(); }
+  PortState status(std::string* detail) override {
+    PortState s = inner_->status(detail);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return s;
+  }
+  std::unique_ptr<Output> open(std::string* error, std::function<bool()> cancelled) override {
+    return inner_->open(error, std::move(cancelled));
+  }
+
+ private:
+  std::unique_ptr<Printer> inner_;
+};
+
+TEST_F(RouteTest, AFifoReaderThatStopsAtEndOfFileGetsTheWholePrint) {
+  // Like "cat lp > out": the reader waits for a writer, reads to end of
+  // file and stops. Asking whether it is ready must not end it.
+  g_fifo = (dir.path() / "lp").string();
+  ASSERT_EQ(mkfifo(g_fifo.c_str(), 0600), 0);
+  std::string got;
+  std::atomic<pid_t> tid{0};
+  std::thread cat([&] {
+    tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    int fd = ::open(g_fifo.c_str(), O_RDONLY);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+  });
+  // Wait until the reader waits in its open for a writer.
+  for (int i = 0; i < 1000; ++i) {
+    if (tid != 0) {
+      std::ifstream sc("/proc/self/task/" + std::to_string(tid) + "/syscall");
+      long nr = -1;
+      if (sc >> nr && nr == SYS_openat) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  SetPrinterFactoryForTesting([](std::string_view) -> std::unique_ptr<Printer> {
+    PortTarget t;
+    t.kind = PortTarget::kDevice;
+    t.target = g_fifo;
+    return std::make_unique<SlowToAsk>(MakePrinter(t));
+  });
+  EXPECT_TRUE(t.Run(Route, "{Right}{Enter}3{Enter}{Enter}{dump}{Esc}"));
+  SetPrinterFactoryForTesting(nullptr);
+  // Should the reader still wait (no print reached it), let it go.
+  int release = ::open(g_fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (release >= 0) ::close(release);
+  cat.join();
+  EXPECT_EQ(got, kPrinted + kPrinted + kPrinted);
+  EXPECT_NE(t.Dumped(0, 12).find("Send report to:"), std::string::npos) << t.Dumped(0, 12);
 }
 
 TEST_F(RouteTest, AKeyScriptsEscAfterThePrintLeavesTheMenuAndDoesNotCancelTheCopy) {

@@ -37,6 +37,11 @@ class NotReadyWindow {
   std::optional<ui::Window> w_;
 };
 
+// PRINTR_READY that hands over the printer it found ready (nullptr when
+// the operator cancelled): the print goes through the printer that was
+// asked, so a device keeps the connection its status check opened.
+std::unique_ptr<Printer> ReadyPrinter(Station& st);
+
 // The printer and port of the slot CFG:LASTPNTR names ("A", "B", "C", any
 // other value D) become CurrentPrinter and CurrentPort, read afresh so that
 // a set-up saved on any station counts at the next print; a blank printer
