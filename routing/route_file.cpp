@@ -67,7 +67,7 @@ Branch PrinterBranch(Station& st, const std::filesystem::path& report) {
   });
   if (!out) {
     ErrorNotice(st.console, {"The printer on port " + port + " cannot be opened:", error,
-                             "The report is kept: try again or choose another destination."});
+                             "The report is kept: try again or another destination."});
     return Branch::kMenu;
   }
   std::FILE* f = OpenReportForCopy(st, report);
@@ -112,7 +112,7 @@ Branch PrinterBranch(Station& st, const std::filesystem::path& report) {
   // kFailed: the operator chose Cancel in the not-ready window.
   if (end == CopyEnd::kComplete && !out->finish())
     ErrorNotice(st.console, {"Printing on port " + port + " failed:", out->error(),
-                             "The report is kept: try again or choose another destination."});
+                             "The report is kept: try again or another destination."});
   return Branch::kMenu;
 }
 

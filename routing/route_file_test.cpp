@@ -335,6 +335,30 @@ TEST_F(RouteTest, ADiskTargetThatCannotBeWrittenIsSaidAndTheReportKept) {
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 
+TEST_F(RouteTest, AnErrorWindowWrapsALongLineInsteadOfCuttingIt) {
+  EXPECT_TRUE(t.Run(
+      [](Station& st) {
+        ErrorNotice(st.console,
+                    {"Printing on port LPT1 failed:",
+                     "/var/spool/office/printers/second-floor/laser-printer-number-two.out",
+                     "The report is kept: try again or choose another destination."});
+      },
+      "{dump}x"));
+  const std::string side = "\xBA";
+  auto row = [&](const std::string& text) {
+    return ScreenRow({{10, side}, {13, text}, {71, side}});
+  };
+  EXPECT_EQ(t.Dumped(0, 8), ScreenRow({{10, "\xC9" + std::string(26, '\xCD') + " Error " +
+                                                std::string(27, '\xCD') + "\xBB"}}));
+  EXPECT_EQ(t.Dumped(0, 10), row("Printing on port LPT1 failed:"));
+  EXPECT_EQ(t.Dumped(0, 11), row("/var/spool/office/printers/second-floor/laser-printer-nu"));
+  EXPECT_EQ(t.Dumped(0, 12), row("mber-two.out"));
+  EXPECT_EQ(t.Dumped(0, 13), row("The report is kept: try again or choose another"));
+  EXPECT_EQ(t.Dumped(0, 14), row("destination."));
+  EXPECT_EQ(t.Dumped(0, 16),
+            ScreenRow({{10, side}, {27, "Press any key to continue..."}, {71, side}}));
+}
+
 TEST_F(RouteTest, TheReportFileItselfIsRefusedAsTarget) {
   std::string own = ReportFilePath(t.st).string();
   EXPECT_TRUE(t.Run(Route, "{Right}{Right}{Enter}device.prn{Enter}{Esc}{Esc}{Esc}"));

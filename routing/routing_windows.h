@@ -16,8 +16,9 @@
 namespace inv {
 
 // A centred window, white on red, framed, titled "Error", showing `lines`
-// (each cut to 56 characters) and "Press any key to continue..."; waits for
-// one key and closes. For errors of a destination or of the report file.
+// (a line longer than 56 characters wrapped onto the next rows) and "Press
+// any key to continue..."; waits for one key and closes. For errors of a destination or of the
+// report file.
 void ErrorNotice(ui::Console& console, std::initializer_list<std::string> lines);
 
 // The printer-not-ready window: 10 x 39 at row 9, column 22, "PRINTER
