@@ -57,13 +57,19 @@ Branch PrinterBranch(Station& st, const std::filesystem::path& report) {
   std::string port = st.CurrentPort.str();
   // Esc is looked for between blocks and while a write waits for the
   // printer; once seen, the trailer is written, waiting for the printer
-  // as long as it takes data.
+  // as long as it takes data, unless Esc is pressed once more: a printer
+  // that takes nothing would keep the operator waiting for its time-out.
   bool esc_seen = false;
   bool esc_stops_waiting = true;
+  bool stop_trailer = false;
   std::string error;
   std::unique_ptr<Output> out = printer->open(&error, [&] {
-    if (esc_stops_waiting && !esc_seen && EscPressed(st)) esc_seen = true;
-    return esc_stops_waiting && esc_seen;
+    if (!esc_stops_waiting) {
+      if (!stop_trailer && EscPressed(st)) stop_trailer = true;
+      return stop_trailer;
+    }
+    if (!esc_seen && EscPressed(st)) esc_seen = true;
+    return esc_seen;
   });
   if (!out) {
     ErrorNotice(st.console, {"The printer on port " + port + " cannot be opened:", error,

@@ -140,12 +140,23 @@ TEST_F(RouteTest, EscDuringACopyWritesTheTrailerAndEndsRoutingAtOnce) {
   EXPECT_FALSE(report_exists());
 }
 
-// Esc once 300 ms have passed since the first look: by then the copy
-// spends its time waiting for the slow printer, so the Esc is seen there.
+// One Esc pressed 300 ms after the first look (a second one 300 ms later
+// when g_esc_presses is 2): by then the copy spends its time waiting for
+// the slow printer, so the Esc is seen there. Each press is seen once.
 std::chrono::steady_clock::time_point g_first_look;
+int g_esc_presses = 1;
+int g_esc_seen = 0;
 bool EscAfterAWhile(Station&) {
-  if (g_esc_checks++ == 0) g_first_look = std::chrono::steady_clock::now();
-  return std::chrono::steady_clock::now() - g_first_look > std::chrono::milliseconds(300);
+  if (g_esc_checks++ == 0) {
+    g_first_look = std::chrono::steady_clock::now();
+    g_esc_seen = 0;
+  }
+  auto since = std::chrono::steady_clock::now() - g_first_look;
+  if (g_esc_seen < g_esc_presses && since > std::chrono::milliseconds(300 * (g_esc_seen + 1))) {
+    ++g_esc_seen;
+    return true;
+  }
+  return false;
 }
 
 TEST_F(RouteTest, EscWhileASlowPrinterTakesDataStillEndsWithTheTrailer) {
@@ -182,6 +193,29 @@ TEST_F(RouteTest, EscWhileASlowPrinterTakesDataStillEndsWithTheTrailer) {
   std::string sent = got.substr(0, got.size() - 15);
   EXPECT_LT(sent.size(), 3 * big.size());
   EXPECT_TRUE((big + big + big).compare(0, sent.size(), sent) == 0) << "a prefix of the copies";
+  EXPECT_FALSE(report_exists());
+}
+
+TEST_F(RouteTest, ASecondEscStopsWaitingForAPrinterThatTakesNothing) {
+  // The printer takes nothing more once the pipe is full; the first Esc
+  // ends the print, the trailer then waits for the printer, and the next
+  // Esc ends that wait too instead of the printer's 20 s.
+  std::string fifo = (dir.path() / "lp").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(dir.path() / "ports.conf", std::ios::trunc)
+      << "LPT1 device:" << fifo << " timeout=20\n";
+  std::ofstream(ReportFilePath(t.st), std::ios::binary | std::ios::trunc)
+      << std::string(400000, 'r');
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  SetEscCheckForTesting(EscAfterAWhile);
+  g_esc_presses = 2;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(t.Run(Route, "{Right}{Enter}{Enter}{Enter}"));
+  auto took = std::chrono::steady_clock::now() - start;
+  g_esc_presses = 1;
+  ::close(reader);
+  EXPECT_LT(took, std::chrono::seconds(10));
   EXPECT_FALSE(report_exists());
 }
 
