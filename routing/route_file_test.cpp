@@ -108,6 +108,20 @@ TEST_F(RouteTest, ThreeCopiesGoToThePrinterWithItsControlStrings) {
   EXPECT_FALSE(report_exists());
 }
 
+TEST_F(RouteTest, AMissingPrinterDefinitionStopsOncePerPrint) {
+  ASSERT_TRUE(t.st.QV5CNFG.get_number(1));
+  t.st.CFG.PNTRD = "GONE PRINTER";
+  t.st.CFG.PORTD = "LPT1";
+  ASSERT_TRUE(t.st.QV5CNFG.change());
+  // Three copies of a report with three different markers: one stop
+  // window, continued with Enter; then the menu again.
+  EXPECT_TRUE(t.Run(Route, "{Right}{Enter}3{Enter}{Enter}{dump}{Enter}{dump}{Esc}"));
+  EXPECT_NE(t.snapshots.str().find("RECORD NOT FOUND"), std::string::npos);
+  EXPECT_NE(t.Dumped(1, 12).find("Send report to:"), std::string::npos) << t.Dumped(1, 12);
+  const std::string plain = "Title\r\nwide line\tend\r\n\x0c";
+  EXPECT_EQ(Slurp(printer_out()), plain + plain + plain);
+}
+
 TEST_F(RouteTest, ScreenPrinterAndDiskAllWorkFromTheSameReport) {
   std::string target = (dir.path() / "copy.prn").string();
   ASSERT_LE(target.size(), 34u) << "the test types the name into a 34-column entry";

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "data/record_manager.h"
 #include "routing/routing.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
@@ -97,9 +98,14 @@ bool NotReadyWindow::ask(PortState reason, std::string_view detail, std::string_
 }
 
 std::string ControlStrings::operator()(int code) {
+  if (missing_) return "";
   auto it = known_.find(code);
-  if (it == known_.end()) it = known_.emplace(code, GETCTLSTR(st_, code)).first;
-  return it->second;
+  if (it != known_.end()) return it->second;
+  // One look whether the definition is there: when it is not, GETCTLSTR's
+  // stop window is shown once and every marker of the print is blank.
+  st_.PRN.ID = st_.CurrentPrinter.str();
+  if (!st_.QV5PNTR.get(PRN_PNTR_KEY)) missing_ = true;
+  return known_.emplace(code, GETCTLSTR(st_, code)).first->second;
 }
 
 bool EscPressed(Station& st) {

@@ -49,8 +49,9 @@ std::unique_ptr<Printer> ReadyPrinter(Station& st);
 // or port is "EPSON FX SERIES" or "LPT1".
 void UseConfiguredPrinter(Station& st);
 
-// The control strings of a copy, each read once (GETCTLSTR) and then kept,
-// so that a missing printer definition stops once, not at every marker.
+// The control strings of a print, each read once (GETCTLSTR) and then
+// kept; a missing printer definition stops once (GETCTLSTR's stop window),
+// not at every marker or every code, and leaves every marker blank.
 class ControlStrings {
  public:
   explicit ControlStrings(Station& st) : st_(st) {}
@@ -59,6 +60,7 @@ class ControlStrings {
  private:
   Station& st_;
   std::map<int, std::string> known_;
+  bool missing_ = false;
 };
 
 // True when a key is waiting and it is Esc; other waiting keys are taken
