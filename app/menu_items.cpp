@@ -1,7 +1,9 @@
-// The procedures behind the main menu's items. Items without one here show
-// that they are not available yet.
+// The procedures behind the main menu's items and the table of printouts
+// the screens call. Items and printouts without one here show that they
+// are not available yet.
 #include "app/main_menu.h"
 #include "masters/masters.h"
+#include "reports/master_reports.h"
 
 namespace inv {
 
@@ -15,6 +17,9 @@ MenuSetup StandardMenu(const std::string& backup_program) {
   };
   setup.procedures[kCustomersItem] = CSTTBL;
   setup.procedures[kItemsItem] = ITMTBL;
+  setup.procedures[kPriceListItem] = PRCLST;
+  setup.procedures[kMailingListItem] = CSTMAILMNU;
+  AddMasterReports(setup.printouts);
   return setup;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "routing/routing.h"
 #include "ui/window.h"
 
 namespace inv {
@@ -34,12 +35,14 @@ void OpenApplicationFile(FileBase& file) {
 
 // A routing file: open() checks small files only, so the check is made
 // here whatever the size; damaged keys are rebuilt with a message on the
-// bottom row, a missing file is created, any other failure stops.
-void OpenRoutingFile(ui::Console& console, FileBase& file, std::string_view rebuild_message,
+// bottom row, a missing file is created, any other failure stops. True
+// when the file was created.
+bool OpenRoutingFile(ui::Console& console, FileBase& file, std::string_view rebuild_message,
                      std::string_view prefix) {
   int rc = file.open();
   if (rc == kOk) rc = file.quick_check();
-  if (rc == kOk) return;
+  if (rc == kOk) return false;
+  bool created = false;
   if (rc == kKeyFileMustBeRebuilt) {
     console.set_colour(kReverseColour);
     console.put(kMessageRow, 1, ui::Centre(rebuild_message, ui::kCols), kReverseColour);
@@ -55,11 +58,13 @@ void OpenRoutingFile(ui::Console& console, FileBase& file, std::string_view rebu
   } else if (rc == kFileNotFound) {
     // When the file cannot be made, the reason is the create's error, not
     // the "not found" of the open after it.
-    int created = file.create();
+    int made = file.create();
     file.close();
-    rc = created != kOk ? created : file.open();
+    rc = made != kOk ? made : file.open();
+    created = rc == kOk;
   }
   if (rc != kOk) StopHere(console, std::string(prefix) + ErrorText(rc));
+  return created;
 }
 
 // Record 1 of the routing configuration, added blank when it is missing;
@@ -107,6 +112,7 @@ std::filesystem::path HelpFilePath() {
 void INVOICE(Station& st, const MenuSetup& menu) {
   ui::Console& console = st.console;
   st.ReportFileName = "device.prn";
+  st.printouts = menu.printouts;
 
   uint8_t screens_colour = console.colour();
   console.set_colour(kPlainColour);
@@ -130,8 +136,13 @@ void INVOICE(Station& st, const MenuSetup& menu) {
 
     OpenRoutingFile(console, st.QV5CNFG, "REBUILDING KEY FILES FOR QV5CNFG", "QV5CNFG: ");
     ReadConfiguration(st);
-    OpenRoutingFile(console, st.QV5PNTR, "REBUILDING KEY FILES FOR QV5PNTR", "QV5PNTR: ");
-    OpenRoutingFile(console, st.QV5PORT, "REBUILDING KEY FILES FOR QV5PORT", "QV5PORT: ");
+    // The printer and port lists get their first contents when they are
+    // made; the program never writes them otherwise.
+    if (OpenRoutingFile(console, st.QV5PNTR, "REBUILDING KEY FILES FOR QV5PNTR", "QV5PNTR: "))
+      if (int rc = FillPrinterDefinitions(st); rc != kOk)
+        ui::StopWindow(console, "QV5PNTR: " + ErrorText(rc));
+    if (OpenRoutingFile(console, st.QV5PORT, "REBUILDING KEY FILES FOR QV5PORT", "QV5PORT: "))
+      if (int rc = FillPorts(st); rc != kOk) ui::StopWindow(console, "QV5PORT: " + ErrorText(rc));
   }
 
   MAIN(st, menu);
