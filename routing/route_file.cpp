@@ -75,7 +75,7 @@ Branch PrinterBranch(Station& st, const std::filesystem::path& report) {
   hooks.control = ControlStrings(st);
   hooks.retry = [&](Output& o) {
     if (esc_while_waiting) return false;
-    return not_ready.ask(o.state(), o.error());
+    return not_ready.ask(o.state(), o.error(), printer->where());
   };
   CopyEnd end = CopyEnd::kComplete;
   for (int i = 0; i < copies && end == CopyEnd::kComplete; ++i) end = CopyReport(f, *out, hooks);

@@ -123,6 +123,21 @@ TEST_F(RouteTest, EscDuringACopyWritesTheTrailerAndEndsRoutingAtOnce) {
   EXPECT_EQ(t.backend.pending(), 1u) << "the menu was not shown again";
   EXPECT_EQ(Slurp(printer_out()), std::string("((Cancelled))\x12\x0c"));
   EXPECT_FALSE(report_exists());
+
+  // The same on the disk.
+  std::ofstream(ReportFilePath(t.st), std::ios::binary) << kReport;
+  std::string target = (dir.path() / "esc.prn").string();
+  EXPECT_TRUE(t.Run(Route, "{Right}{Right}{Enter}" + target + "{Enter}{Enter}x"));
+  EXPECT_EQ(t.backend.pending(), 1u);
+  EXPECT_EQ(Slurp(target), std::string("((Cancelled))\x12\x0c"));
+  EXPECT_FALSE(report_exists());
+}
+
+TEST_F(RouteTest, AKeyScriptsEscAfterThePrintLeavesTheMenuAndDoesNotCancelTheCopy) {
+  SetEscCheckForTesting(nullptr);
+  EXPECT_TRUE(t.Run(Route, "{Right}{Enter}{Enter}{Enter}{Esc}"));
+  EXPECT_EQ(Slurp(printer_out()), kPrinted);
+  EXPECT_FALSE(report_exists());
 }
 
 TEST_F(RouteTest, EscInTheCopiesWindowOrTheNotReadyWindowPrintsNothing) {

@@ -4,7 +4,7 @@
 # possible it names the packages to install and fails.
 set -euo pipefail
 packages=(g++ cmake ninja-build libsqlite3-dev libfmt-dev googletest libgtest-dev
-  libgmock-dev libbenchmark-dev tmux sqlite3 clang-format)
+  libgmock-dev libbenchmark-dev tmux sqlite3 clang-format libcups2-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
