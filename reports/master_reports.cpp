@@ -102,7 +102,7 @@ void PRCLST(Station& st) {
   PriceListLayout l = PriceList(st, today);
   BuildReport(st, l.page, [&](Build& b) {
     st.PRMMST.clear();
-    st.PRMMST.get_number(1);
+    static_cast<void>(st.PRMMST.get_number(1));
     st.ITM.CDGRP = start.raw();
     st.ITMMST.set_at(ITM_KEY);
     b.print(l.blank);

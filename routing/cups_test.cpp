@@ -167,7 +167,7 @@ class CupsTest : public ::testing::Test {
                     "socket://127.0.0.1:" + std::to_string(listen_port), "-E"}) == 0;
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   int port = 0;
   pid_t cupsd = -1;
   std::string server;
@@ -191,7 +191,7 @@ TEST_F(CupsTest, ARawJobReachesThePrinterByteForByte) {
   EXPECT_TRUE(got == report) << "the job was changed on its way";
 
   // With no port map, a port goes to the server's default destination.
-  invtest::TempDir data;
+  testkit::TempDir data;
   PortTarget t = ResolvePort(data.path(), "LPT1");
   EXPECT_EQ(t.kind, PortTarget::kCups);
   EXPECT_EQ(t.target, "office");
