@@ -72,6 +72,8 @@ class Output {
   bool flush();
   // Flushes and closes. false on failure (the rest is dropped).
   bool finish();
+  // Drops what is buffered and not yet written (a cancelled print).
+  void discard() { buffer_.clear(); }
   // The reason of the last failure and its text (the system's message).
   PortState state() const { return state_; }
   const std::string& error() const { return error_; }
