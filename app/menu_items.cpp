@@ -3,13 +3,16 @@
 // are not available yet.
 #include "app/main_menu.h"
 #include "documents/documents.h"
+#include "invoicing/invoicing.h"
 #include "masters/masters.h"
+#include "payments/payments.h"
 #include "reports/master_reports.h"
 
 namespace inv {
 
 MenuSetup StandardMenu(const std::string& backup_program) {
   MenuSetup setup;
+  setup.procedures[kInvoiceItem] = INVTBL;
   setup.procedures[kCompanySetupItem] = PRMFRM;
   setup.procedures[kTaxRatesItem] = TAXTBL;
   setup.procedures[kSalespeopleItem] = SLSTBL;
@@ -20,6 +23,8 @@ MenuSetup StandardMenu(const std::string& backup_program) {
   setup.procedures[kItemsItem] = ITMTBL;
   setup.procedures[kPriceListItem] = PRCLST;
   setup.procedures[kMailingListItem] = CSTMAILMNU;
+  setup.procedures[kAmountReceivedItem] = RECTBL;
+  setup.procedures[kSalesReturnItem] = SLSRTNTBL;
   AddMasterReports(setup.printouts);
   AddDocuments(setup.printouts);
   return setup;

@@ -233,11 +233,11 @@ TEST(ProgramTest, EveryItemRunsItsProcedureOrSaysItIsNotAvailable) {
     bool available;
   };
   const Case cases[] = {
-      {"Invoice", "", false},
+      {"Invoice", "", true},
       {"Price List", "{Right}", true},
-      {"Sales Return", "{Down}", false},
+      {"Sales Return", "{Down}", true},
       {"Mailing List", "{Right}{Down}", true},
-      {"Amount Received", "{Down}{Down}", false},
+      {"Amount Received", "{Down}{Down}", true},
       {"Invoice List", "{Right}{Down}{Down}", false},
       {"Company Setup", "{Down}{Down}{Down}{Right}{Up}{Up}{Up}", true},
       {"Tax Rates", "{Down}{Down}{Down}{Right}{Up}{Up}", true},
