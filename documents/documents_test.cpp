@@ -87,7 +87,7 @@ void AddItem(Station& st, const char* code, const char* desc, double rate) {
   ASSERT_TRUE(st.ITMMST.add());
 }
 
-struct LineSpec {
+struct TestLine {
   const char* code;
   double qty, rate, disc;
   const char* note = "";
@@ -95,10 +95,10 @@ struct LineSpec {
 
 // Adds invoice `no` of customer C001 shipped to C002 with its lines, its
 // amount stored as the line table stores it.
-void AddInvoice(Station& st, int32_t no, const std::vector<LineSpec>& lines, double shiphand,
+void AddInvoice(Station& st, int32_t no, const std::vector<TestLine>& lines, double shiphand,
                 double paid, double deposit, double returned) {
   double sub = 0;
-  for (const LineSpec& l : lines) {
+  for (const TestLine& l : lines) {
     st.INI = INIRecord();
     st.INI.INVNO = no;
     st.INI.ITMCDGRP = l.code;
@@ -132,8 +132,8 @@ void AddInvoice(Station& st, int32_t no, const std::vector<LineSpec>& lines, dou
 
 // `n` lines of one item; those whose index (0-based) is in `notes` carry a
 // note.
-std::vector<LineSpec> ManyLines(int n, std::vector<int> notes = {}) {
-  std::vector<LineSpec> v;
+std::vector<TestLine> ManyLines(int n, std::vector<int> notes = {}) {
+  std::vector<TestLine> v;
   for (int k = 0; k < n; ++k) {
     bool note = std::find(notes.begin(), notes.end(), k) != notes.end();
     v.push_back({"01A1HAMMER", 1.0 + k % 3, 12.5, k % 4 == 0 ? 5.0 : 0.0,
@@ -312,9 +312,9 @@ TEST_F(DocumentsTest, PackingSlipOf21LinesHasTwoWholePages) {
   EXPECT_EQ(items(pages[1]), 1);
 }
 
-void AddReturn(Station& st, int32_t no, const std::vector<LineSpec>& lines, const char* tax) {
+void AddReturn(Station& st, int32_t no, const std::vector<TestLine>& lines, const char* tax) {
   double sub = 0;
-  for (const LineSpec& l : lines) {
+  for (const TestLine& l : lines) {
     st.SLI = SLIRecord();
     st.SLI.SRNO = no;
     st.SLI.ITMCDGRP = l.code;
@@ -364,7 +364,7 @@ TEST_F(DocumentsTest, SalesReturnWithoutItemsOrTaxCodeAndOverTwoPages) {
 
   // 45 items: 44 on page 1 below the item heading, one on page 2 under
   // the repeated header (without the item heading).
-  std::vector<LineSpec> many(45, {"01A1HAMMER", 1, 1, 0});
+  std::vector<TestLine> many(45, {"01A1HAMMER", 1, 1, 0});
   AddReturn(t.st, 10, many, "SP");
   printed.clear();
   ASSERT_TRUE(t.Run(SLSRTNPRT, "{Esc}"));
