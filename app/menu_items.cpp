@@ -21,10 +21,10 @@ MenuSetup StandardMenu(const std::string& backup_program) {
   };
   setup.procedures[kCustomersItem] = CSTTBL;
   setup.procedures[kItemsItem] = ITMTBL;
-  setup.procedures[kPriceListItem] = PRCLST;
-  setup.procedures[kMailingListItem] = CSTMAILMNU;
   setup.procedures[kAmountReceivedItem] = RECTBL;
   setup.procedures[kSalesReturnItem] = SLSRTNTBL;
+  setup.procedures[kPriceListItem] = PRCLST;
+  setup.procedures[kMailingListItem] = CSTMAILMNU;
   AddMasterReports(setup.printouts);
   AddDocuments(setup.printouts);
   return setup;

@@ -100,14 +100,12 @@ void OpenApplicationFile(ui::Console& console, FileBase& file) {
 
 // A routing file: open() checks small files only, so the check is made
 // here whatever the size; damaged keys are rebuilt with a message on the
-// bottom row, a missing file is created, any other failure stops. True
-// when the file was created.
-bool OpenRoutingFile(ui::Console& console, FileBase& file, std::string_view rebuild_message,
+// bottom row, a missing file is created, any other failure stops.
+void OpenRoutingFile(ui::Console& console, FileBase& file, std::string_view rebuild_message,
                      std::string_view prefix) {
   int rc = file.open();
   if (rc == kOk) rc = file.quick_check();
-  if (rc == kOk) return false;
-  bool created = false;
+  if (rc == kOk) return;
   if (rc == kKeyFileMustBeRebuilt) {
     rc = WithMessage(console, rebuild_message, [&] {
       file.close();
@@ -120,13 +118,11 @@ bool OpenRoutingFile(ui::Console& console, FileBase& file, std::string_view rebu
   } else if (rc == kFileNotFound) {
     // When the file cannot be made, the reason is the create's error, not
     // the "not found" of the open after it.
-    int made = file.create();
+    int created = file.create();
     file.close();
-    rc = made != kOk ? made : file.open();
-    created = rc == kOk;
+    rc = created != kOk ? created : file.open();
   }
   if (rc != kOk) StopHere(console, std::string(prefix) + ErrorText(rc));
-  return created;
 }
 
 // Record 1 of the routing configuration, added blank when it is missing;
@@ -206,13 +202,8 @@ void INVOICE(Station& st, const MenuSetup& menu) {
 
     OpenRoutingFile(console, st.QV5CNFG, "REBUILDING KEY FILES FOR QV5CNFG", "QV5CNFG: ");
     ReadConfiguration(st);
-    // The printer and port lists get their first contents when they are
-    // made; the program never writes them otherwise.
-    if (OpenRoutingFile(console, st.QV5PNTR, "REBUILDING KEY FILES FOR QV5PNTR", "QV5PNTR: "))
-      if (int rc = FillPrinterDefinitions(st); rc != kOk)
-        ui::StopWindow(console, "QV5PNTR: " + ErrorText(rc));
-    if (OpenRoutingFile(console, st.QV5PORT, "REBUILDING KEY FILES FOR QV5PORT", "QV5PORT: "))
-      if (int rc = FillPorts(st); rc != kOk) ui::StopWindow(console, "QV5PORT: " + ErrorText(rc));
+    OpenRoutingFile(console, st.QV5PNTR, "REBUILDING KEY FILES FOR QV5PNTR", "QV5PNTR: ");
+    OpenRoutingFile(console, st.QV5PORT, "REBUILDING KEY FILES FOR QV5PORT", "QV5PORT: ");
   }
 
   MAIN(st, menu);
