@@ -335,7 +335,8 @@ void AddReturn(Station& st, int32_t no, const std::vector<TestLine>& lines, cons
 }
 
 TEST_F(DocumentsTest, SalesReturn) {
-  // The discount of the first line is not applied: 20.00, not 18.00.
+  // The discount of the first line is applied (18.00, not 20.00), so the
+  // printed amount is the one credited.
   AddReturn(t.st, 7, {{"01A1HAMMER", 2, 10, 10}, {"02B2NAILS", 1, 3.25, 0}}, "SP");
   AddReturn(t.st, 8, {{"01A1SAW", 1, 1, 0}}, "SP");
   t.st.SRE = SRERecord();
@@ -344,6 +345,8 @@ TEST_F(DocumentsTest, SalesReturn) {
   ASSERT_TRUE(t.Run(SLSRTNPRT, "{Esc}"));
   ASSERT_EQ(printed.size(), 1u);
   ExpectDocument(printed[0], "sales_return.txt");
+  // The amount credited, as the expected file prints it.
+  EXPECT_EQ(t.st.SRE.SREAMT.units, 2311);
 }
 
 TEST_F(DocumentsTest, SalesReturnWithoutItemsOrTaxCodeAndOverTwoPages) {

@@ -1,11 +1,10 @@
 // The sales return printout: company and customer at the top of every
 // page, the returned items, sub total, tax and return amount.
 //
-// Each line shows quantity x rate without its discount, and the sub total
-// adds those amounts; tax and return amount follow the return item table's
-// rules (ComputeReturnTotals), so a return without discounts prints the
-// amount stored in SRE:SREAMT, and one with discounts prints more than was
-// credited.
+// Each line shows its amount after its discount, as the return item table
+// counts it, and the sub total adds those amounts; tax and return amount
+// follow the same rules (ComputeReturnTotals), so the printed return amount
+// is the amount credited in SRE:SREAMT, discounts or not.
 //
 // Every page ends with a form feed after its padding (the page footer holds
 // it): the totals are padded to the foot of their page before the form
@@ -89,7 +88,7 @@ void SLSRTNPRT(Station& st) {
     auto next = [&] {
       if (!b.read(st.SRETITM) || st.SLI.SRNO != sre.SRNO) return false;
       item_name = documents::ItemNameOf(st, b, st.SLI.ITMCDGRP.raw());
-      extension = LineAmount(st.SLI.QTY, st.SLI.RATE, 0);
+      extension = LineAmount(st.SLI);
       return true;
     };
     b.open();
