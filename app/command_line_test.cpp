@@ -22,6 +22,17 @@ TEST(CommandLineTest, OptionsSetTheirValues) {
   EXPECT_FALSE(o.check);
 }
 
+// Long names may be shortened to a prefix that names one option, as with
+// every program that reads its options with getopt_long.
+TEST(CommandLineTest, ShortenedNamesAndTheShortHelp) {
+  ParsedCommandLine p = ParseCommandLine({"--dat=/srv/x", "--ch", "--ver", "-h"});
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.options.data_dir, "/srv/x");
+  EXPECT_TRUE(p.options.check);
+  EXPECT_TRUE(p.options.version);
+  EXPECT_TRUE(p.options.help);
+}
+
 TEST(CommandLineTest, Defaults) {
   ParsedCommandLine p = ParseCommandLine({});
   ASSERT_EQ(p.error, "");
@@ -58,6 +69,9 @@ TEST(CommandLineTest, BadCommandLinesSayWhatIsWrong) {
       {{"--now", "ab:cd"}, "--now: \"ab:cd\" is not a time of day (hh:mm, 00:00 to 23:59)"},
       {{"--backup-program"}, "--backup-program needs a program name or path"},
       {{"--attributes"}, "--attributes works only with --keys"},
+      {{"--check=yes"}, "--check takes no value"},
+      {{"--", "--data"}, "unexpected argument \"--data\""},
+      {{"--data", "d", "stray", "--check"}, "unexpected argument \"stray\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);

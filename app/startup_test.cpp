@@ -104,7 +104,7 @@ TEST(StartupTest, CurrentPrinterComesFromTheSlotNamedByLastPrinter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("LASTPNTR \"") + c.last + "\"");
-    invtest::TempDir dir;
+    testkit::TempDir dir;
     {
       App setup(dir.path());
       ASSERT_EQ(setup.st.open_all(), kOk);
@@ -130,7 +130,7 @@ TEST(StartupTest, CurrentPrinterComesFromTheSlotNamedByLastPrinter) {
 }
 
 TEST(StartupTest, ConfigurationWithoutRecordOneGetsABlankRecordOne) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     App setup(dir.path());
     ASSERT_EQ(setup.st.open_all(), kOk);
@@ -181,7 +181,7 @@ void DamageIndex(const std::filesystem::path& dir, const std::string& index) {
 }
 
 TEST(StartupTest, DamagedPortKeysAreRebuiltWithTheMessageOnTheBottomRow) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     App setup(dir.path());
     ASSERT_EQ(setup.st.open_all(), kOk);
@@ -218,7 +218,7 @@ TEST(StartupTest, DamagedPortKeysAreRebuiltWithTheMessageOnTheBottomRow) {
 }
 
 TEST(StartupTest, RoutingFileThatCannotBeOpenedStopsForGood) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     std::ofstream junk(dir.path() / kDatabaseFileName, std::ios::binary);
     junk << std::string(8192, 'x');
@@ -243,7 +243,7 @@ TEST(StartupTest, RoutingFileThatCannotBeOpenedStopsForGood) {
 }
 
 TEST(StartupTest, RoutingFileThatCannotBeCreatedStopsWithTheReason) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     App setup(dir.path());
     ASSERT_EQ(setup.st.open_all(), kOk);

@@ -20,7 +20,7 @@
 
 #include "data/record_manager.h"
 #include "data/records.h"
-#include "data/seed.h"
+#include "seed/seed.h"
 
 namespace inv {
 namespace {
@@ -51,7 +51,7 @@ DataSet& Data(int64_t n) {
   if (slot) return *slot;
 
   const std::filesystem::path dir = BenchRoot() / fmt::format("n{}", n);
-  const std::filesystem::path marker = dir / "seeded-v1";
+  const std::filesystem::path marker = dir / "seeded-v2";
   if (!std::filesystem::exists(marker)) {
     SeedOptions o;
     o.invoices = n;
@@ -77,8 +77,8 @@ DataSet& Data(int64_t n) {
   std::mt19937_64 rng(7);
   const int64_t customers = d.CSTMST.count();
   for (int i = 0; i < 4096; ++i) {
-    d.CSTMST.get_number(static_cast<int64_t>(rng() % static_cast<uint64_t>(customers)) + 1);
-    d.codes.push_back(d.CST.CD);
+    if (d.CSTMST.get_number(static_cast<int64_t>(rng() % static_cast<uint64_t>(customers)) + 1))
+      d.codes.push_back(d.CST.CD);
   }
   return d;
 }
@@ -117,15 +117,15 @@ void BM_PageFromKeyedPositionInSnapshot(benchmark::State& state) {
 void BM_ScrollOneRowFromPage(benchmark::State& state) {
   DataSet& d = Data(state.range(0));
   d.INVOICE.set(INV_CSTKEY);
-  for (int row = 0; row < 16; ++row) d.INVOICE.next();
+  for (int row = 0; row < 16; ++row) benchmark::DoNotOptimize(d.INVOICE.next());
   int64_t last = d.INVOICE.record_number();
   for (auto _ : state) {
-    d.INVOICE.get_number(last);
+    if (!d.INVOICE.get_number(last)) state.SkipWithError(d.db.error_text().c_str());
     d.INVOICE.set_at(INV_CSTKEY);
-    d.INVOICE.next();  // the page's last record itself
+    benchmark::DoNotOptimize(d.INVOICE.next());  // the page's last record itself
     if (!d.INVOICE.next()) {
       d.INVOICE.set(INV_CSTKEY);  // wrapped at the end of the file
-      d.INVOICE.next();
+      benchmark::DoNotOptimize(d.INVOICE.next());
     }
     last = d.INVOICE.record_number();
   }
@@ -137,7 +137,7 @@ void BM_ScrollOneRow(benchmark::State& state) {
   d.INV.CSTCD = d.codes[0];
   d.INV.INVNO = 0;
   d.INVOICE.set_at(INV_CSTKEY);
-  for (int row = 0; row < 16; ++row) d.INVOICE.next();
+  for (int row = 0; row < 16; ++row) benchmark::DoNotOptimize(d.INVOICE.next());
   for (auto _ : state) {
     if (!d.INVOICE.next()) d.INVOICE.set(INV_CSTKEY);  // wrapped at the end of the file
   }
@@ -246,8 +246,9 @@ void BM_DurableAdd(benchmark::State& state) {
   }
   Transaction tx(d.db);
   for (int64_t recno : added)
-    if (d.INVOICE.get_number(recno)) d.INVOICE.remove();
-  tx.commit();
+    if (d.INVOICE.get_number(recno) && !d.INVOICE.remove())
+      state.SkipWithError(d.db.error_text().c_str());
+  if (!tx.commit()) state.SkipWithError(d.db.error_text().c_str());
 }
 
 // A form's save of a change: hold, read again by number, compare with the
@@ -259,7 +260,7 @@ void BM_HeldChange(benchmark::State& state) {
   for (auto _ : state) {
     const int64_t n = static_cast<int64_t>(rng() % static_cast<uint64_t>(d.invoices)) + 1;
     state.PauseTiming();
-    d.INVOICE.get_number(n);
+    if (!d.INVOICE.get_number(n)) state.SkipWithError(d.db.error_text().c_str());
     const INVRecord shown = d.INV;
     state.ResumeTiming();
     Transaction tx(d.db);

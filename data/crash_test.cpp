@@ -48,7 +48,7 @@ constexpr int kLinesPerInvoice = 5;
 }
 
 TEST(CrashTest, KilledSaveIsAllOrNothing) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     Database db(dir.path());
     INVRecord inv;

@@ -18,10 +18,10 @@
 namespace inv {
 namespace {
 
-std::filesystem::path DbFile(const invtest::TempDir& dir) { return dir.path() / kDatabaseFileName; }
+std::filesystem::path DbFile(const testkit::TempDir& dir) { return dir.path() / kDatabaseFileName; }
 
 // Root page and page size of an index, read with a plain connection.
-void IndexPage(const invtest::TempDir& dir, const std::string& index, int* root, int* page_size) {
+void IndexPage(const testkit::TempDir& dir, const std::string& index, int* root, int* page_size) {
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(DbFile(dir).c_str(), &raw), SQLITE_OK);
   sqlite3_stmt* s = nullptr;
@@ -37,7 +37,7 @@ void IndexPage(const invtest::TempDir& dir, const std::string& index, int* root,
   sqlite3_close(raw);
 }
 
-void Overwrite(const invtest::TempDir& dir, int64_t offset, const std::string& bytes) {
+void Overwrite(const testkit::TempDir& dir, int64_t offset, const std::string& bytes) {
   int fd = ::open(DbFile(dir).c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
@@ -45,7 +45,7 @@ void Overwrite(const invtest::TempDir& dir, int64_t offset, const std::string& b
 }
 
 // Fills the port file with n ports named p0, p1, ... (stored in lower case).
-void FillPorts(const invtest::TempDir& dir, int n) {
+void FillPorts(const testkit::TempDir& dir, int n) {
   Database db(dir.path());
   PORRecord por;
   RecordFile<PORRecord> f(db, por);
@@ -79,7 +79,7 @@ TEST(DamageTest, DamagedIndexOfRoutingFileIsFoundAtOpenAndRebuilt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.damage);
-    invtest::TempDir dir;
+    testkit::TempDir dir;
     FillPorts(dir, 40);
     int root = 0, page_size = 0;
     IndexPage(dir, "QV5PORT_PORT_KEY", &root, &page_size);
@@ -109,7 +109,7 @@ TEST(DamageTest, DamagedIndexOfRoutingFileIsFoundAtOpenAndRebuilt) {
 }
 
 TEST(DamageTest, IndexDisagreeingWithRecordsShowsAsError46) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   FillPorts(dir, 40);
   // Rename record "p17" to "q17" in the table page only; the index still
   // says "P17". The file's structure stays sound.
@@ -149,7 +149,7 @@ TEST(DamageTest, IndexDisagreeingWithRecordsShowsAsError46) {
 }
 
 TEST(DamageTest, MissingIndexIsReportedAndCreatedAgain) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   FillPorts(dir, 3);
   {
     sqlite3* raw = nullptr;
@@ -171,7 +171,7 @@ TEST(DamageTest, MissingIndexIsReportedAndCreatedAgain) {
 }
 
 TEST(DamageTest, LargeFileIsNotCheckedAtOpenButDamageShowsWhenRead) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     Database db(dir.path());
     INIRecord ini;

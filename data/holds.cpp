@@ -60,11 +60,23 @@ int HoldLocks::lock(const FileDef& def, int64_t recno, int tenths, bool* waited)
   const int64_t offset = HoldOffset(def, recno);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100) * tenths;
   auto pause = std::chrono::milliseconds(1);
+  struct Waiting {  // marks the wait while it lasts
+    std::atomic<int>& n;
+    bool on = false;
+    ~Waiting() {
+      if (on) --n;
+    }
+  } marker{waiting_};
   for (;;) {
     if (SetLock(fd_, F_WRLCK, offset) == 0) return kOk;
     if (errno != EAGAIN && errno != EACCES && errno != EINTR) return kOtherError;
     if (std::chrono::steady_clock::now() >= deadline) return kRecordHeld;
-    *waited = true;
+    if (!*waited) {
+      *waited = true;
+      ++waits_;
+      ++waiting_;
+      marker.on = true;
+    }
     std::this_thread::sleep_for(pause);
     if (pause < std::chrono::milliseconds(20)) pause *= 2;
   }

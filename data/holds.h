@@ -5,6 +5,7 @@
 // with the process that holds them. Used by FileBase::hold() and friends.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 
@@ -33,8 +34,16 @@ class HoldLocks {
   // True when another station holds the record now.
   bool held_by_other(const FileDef& def, int64_t recno);
 
+  // For tests of waiting stations (readable from another thread): whether
+  // a lock() is waiting for another station now, and how many lock() calls
+  // have had to wait so far.
+  bool waiting() const { return waiting_.load() > 0; }
+  int64_t waits() const { return waits_.load(); }
+
  private:
   int fd_ = -1;
+  std::atomic<int> waiting_{0};
+  std::atomic<int64_t> waits_{0};
 };
 
 // The byte of the side file that stands for record `recno` of `def`.

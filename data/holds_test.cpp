@@ -44,13 +44,14 @@ class HoldsTest : public ::testing::Test {
   // Station b tries to hold record n; returns the error code.
   int HoldFromB(int64_t n) {
     b.file.hold();
-    b.file.get_number(n);
+    const bool read = b.file.get_number(n);
     int rc = b.db.last_error();
+    EXPECT_EQ(read, rc == kOk);
     b.file.release();
     return rc;
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Station a{dir.path()};
   Station b{dir.path()};
   int64_t rec_a = 0, rec_b = 0;
@@ -168,7 +169,7 @@ TEST_F(HoldsTest, WaitingStationReadsTheRecordAsTheHolderLeftIt) {
   b.db.set_timing(50);
   std::thread waiter([&] {
     b.file.hold();
-    b.file.get_number(rec_a);
+    EXPECT_TRUE(b.file.get_number(rec_a));
   });
   // Let b start waiting, then change the record (which ends a's hold).
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -250,6 +251,26 @@ TEST(HoldOffsetTest, EveryFileHasItsOwnRange) {
   EXPECT_NE(HoldOffset(CSTDef(), 1), HoldOffset(INVDef(), 1));
   EXPECT_NE(HoldOffset(CSTDef(), 1), HoldOffset(CSTDef(), 2));
   EXPECT_LT(HoldOffset(CSTDef(), int64_t{1} << 39), HoldOffset(INVDef(), 1));
+}
+
+TEST_F(HoldsTest, HoldInsideATransactionFailsAtOnceInsteadOfWaiting) {
+  a.file.hold();
+  ASSERT_TRUE(a.file.get_number(rec_a));
+  b.db.set_timing(1);
+  {
+    Transaction t = b.db.transaction();
+    ASSERT_TRUE(t.active());
+    b.file.hold();
+    EXPECT_FALSE(b.file.get_number(rec_a));
+    EXPECT_EQ(b.db.last_error(), kRecordHeld);
+  }
+  EXPECT_EQ(b.db.holds().waits(), 0);
+  // Outside a transaction the same read waits its timing first.
+  b.file.hold();
+  EXPECT_FALSE(b.file.get_number(rec_a));
+  EXPECT_EQ(b.db.last_error(), kRecordHeld);
+  EXPECT_EQ(b.db.holds().waits(), 1);
+  EXPECT_FALSE(b.db.holds().waiting());
 }
 
 }  // namespace

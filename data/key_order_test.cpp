@@ -135,7 +135,7 @@ const KeyRuleCase kKeyRules[] = {
 TEST(KeyOrderTest, KeyRules) {
   for (const auto& c : kKeyRules) {
     SCOPED_TRACE(c.rule);
-    invtest::TempDir dir;
+    testkit::TempDir dir;
     Database db(dir.path());
     const FileDef& def = c.def();
     std::vector<uint64_t> storage(def.record_size / 8 + 1);
@@ -188,7 +188,7 @@ TEST(KeyOrderTest, KeyRules) {
 }
 
 TEST(KeyOrderTest, ChangeThatCreatesDuplicateKeyWritesNothing) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Database db(dir.path());
   CSTRecord cst;
   RecordFile<CSTRecord> f(db, cst);

@@ -58,7 +58,7 @@ class ReadAheadTest : public ::testing::Test {
     return b.file.record_number();
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Station a{dir.path()};
   Station b{dir.path()};
   TAXRecord TAX;
@@ -193,7 +193,7 @@ TEST_F(ReadAheadTest, HeldReadInTheMiddleOfAScanLocksTheRecordItReads) {
 // every step reads what a plain list of the records in key order says,
 // however the batches fall.
 TEST(ReadAheadModelTest, RandomWalkAgreesWithTheKeyOrder) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Database db(dir.path());
   INVRecord INV;
   RecordFile<INVRecord> inv(db, INV);
@@ -350,7 +350,7 @@ TEST_F(ReadAheadTest, HeldReadInsideASnapshotSeesTheLatestRecord) {
 // ------------------------------------------------------------ bulk load
 
 TEST(BulkLoadTest, DuplicatesFailDuringTheLoadAndEveryKeyIsBackAfterIt) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Database db(dir.path());
   INVRecord INV;
   RecordFile<INVRecord> inv(db, INV);
@@ -395,7 +395,7 @@ TEST(BulkLoadTest, DuplicatesFailDuringTheLoadAndEveryKeyIsBackAfterIt) {
 }
 
 TEST(BulkLoadTest, LoadLeftWithoutFinishStillBuildsTheKeys) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     Database db(dir.path());
     RECRecord REC;

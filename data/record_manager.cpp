@@ -130,6 +130,7 @@ Transaction::Transaction(Database& db) : db_(&db) {
     if (rc != kOk) return;
     outer_ = true;
     db.tx_doomed_ = false;
+    db.tx_failed_write_ = kOk;
   }
   ++db.tx_depth_;
   active_ = true;
@@ -148,6 +149,7 @@ Transaction::~Transaction() {
     db_->backend().rollback();
     ++db_->writes_;  // what was read inside may be gone
     db_->tx_doomed_ = false;
+    db_->tx_failed_write_ = kOk;
   } else {
     db_->tx_doomed_ = true;
   }
@@ -157,9 +159,16 @@ bool Transaction::commit() {
   if (!active_ || db_ == nullptr) return false;
   active_ = false;
   --db_->tx_depth_;
-  if (!outer_) return true;
-  int rc = db_->tx_doomed_ ? kOtherError : db_->backend().commit();
+  if (!outer_) {
+    if (db_->tx_failed_write_ == kOk) return true;
+    db_->set_error(db_->tx_failed_write_);
+    return false;
+  }
+  int rc = db_->tx_failed_write_ != kOk ? db_->tx_failed_write_
+           : db_->tx_doomed_            ? kOtherError
+                                        : db_->backend().commit();
   db_->tx_doomed_ = false;
+  db_->tx_failed_write_ = kOk;
   if (rc != kOk) {
     db_->backend().rollback();
     ++db_->writes_;
@@ -500,6 +509,15 @@ struct FileOps {
   // read ahead.
   static void Wrote(FileBase& f) { ++f.db_.writes_; }
 
+  // The end of an add, change or remove: its error becomes the last error,
+  // and a failure inside a transaction dooms the transaction.
+  static bool WriteDone(FileBase& f, int rc) {
+    Database& db = f.db_;
+    if (rc != kOk && db.tx_depth_ > 0 && db.tx_failed_write_ == kOk) db.tx_failed_write_ = rc;
+    db.set_error(rc);
+    return rc == kOk;
+  }
+
   static void Release(FileBase& f) {
     auto& st = *f.state_;
     if (st.held != 0 && f.db_.ok()) f.db_.holds().unlock(f.def_, st.held);
@@ -518,7 +536,11 @@ struct FileOps {
       return kOk;
     }
     bool waited = false;
-    int rc = f.db_.holds().lock(f.def_, recno, f.db_.timing(), &waited);
+    // Inside a write transaction the hold must not wait: the station holds
+    // the database's write lock, and every other station's writes would
+    // wait with it.
+    const int tenths = f.db_.in_transaction() ? 0 : f.db_.timing();
+    int rc = f.db_.holds().lock(f.def_, recno, tenths, &waited);
     if (rc != kOk) return rc;
     if (st.held != 0) f.db_.holds().unlock(f.def_, st.held);
     st.held = recno;
@@ -776,14 +798,13 @@ bool FileBase::add() { return add_as(0); }
 bool FileBase::add_as(int64_t n) {
   int rc = FileOps::Check(*this);
   if (rc == kOk && n < 0) rc = kInvalidData;
-  if (rc != kOk) return db_.set_error(rc), false;
+  if (rc != kOk) return FileOps::WriteDone(*this, rc);
   int64_t recno = n;
   FileOps::Wrote(*this);
   rc = db_.backend().insert(def_, FileOps::BufferRow(*this), &recno);
   FileOps::Release(*this);
   if (rc == kOk) recno_ = recno;
-  db_.set_error(rc);
-  return rc == kOk;
+  return FileOps::WriteDone(*this, rc);
 }
 
 bool FileBase::change() {
@@ -792,8 +813,7 @@ bool FileBase::change() {
   FileOps::Wrote(*this);
   if (rc == kOk) rc = db_.backend().update(def_, recno_, FileOps::BufferRow(*this));
   FileOps::Release(*this);
-  db_.set_error(rc);
-  return rc == kOk;
+  return FileOps::WriteDone(*this, rc);
 }
 
 bool FileBase::remove() {
@@ -802,8 +822,7 @@ bool FileBase::remove() {
   FileOps::Wrote(*this);
   if (rc == kOk) rc = db_.backend().erase(def_, recno_);
   FileOps::Release(*this);
-  db_.set_error(rc);
-  return rc == kOk;
+  return FileOps::WriteDone(*this, rc);
 }
 
 void FileBase::hold() {
@@ -815,10 +834,7 @@ void FileBase::hold() {
   db_.set_error(rc);
 }
 
-void FileBase::release() {
-  FileOps::Release(*this);
-  db_.set_error(kOk);
-}
+void FileBase::release() { FileOps::Release(*this); }
 
 bool FileBase::duplicate(KeyId key) {
   int rc = FileOps::Check(*this);
@@ -873,7 +889,6 @@ void FileBase::clear() {
       }
     }
   }
-  db_.set_error(kOk);
 }
 
 }  // namespace inv

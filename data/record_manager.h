@@ -81,7 +81,10 @@ class Database {
 
   // Starts a write transaction (BEGIN IMMEDIATE): every add, change and
   // delete until commit() is all or nothing. Nested calls join the outer
-  // transaction. Destroying it without commit() rolls back.
+  // transaction. Destroying it without commit() rolls back. An add, change
+  // or delete that fails inside it dooms it: commit() then rolls back and
+  // fails with that write's error, so a save can never commit half (also
+  // when the caller did not look at the failed write).
   Transaction transaction();
 
   // While the returned object lives, this station's reads share one read
@@ -119,6 +122,9 @@ class Database {
   int open_error() const { return open_error_; }
   // True while a Transaction of this station is open.
   bool in_transaction() const { return tx_depth_ > 0; }
+  // The error of the first write that failed in the open transaction (0
+  // when none did, or when no transaction is open).
+  int failed_write() const { return tx_failed_write_; }
 
  private:
   friend class Transaction;
@@ -132,9 +138,10 @@ class Database {
   int last_error_ = 0;
   int open_error_ = 0;
   int station_id_;
-  int tx_depth_ = 0;        // open Transaction objects, outer and joined
-  bool tx_doomed_ = false;  // a joined transaction ended without commit()
-  int snapshot_depth_ = 0;  // open ReadSnapshot objects
+  int tx_depth_ = 0;         // open Transaction objects, outer and joined
+  bool tx_doomed_ = false;   // a joined transaction ended without commit()
+  int tx_failed_write_ = 0;  // the first failed write of the open transaction
+  int snapshot_depth_ = 0;   // open ReadSnapshot objects
   bool bulk_loading_ = false;
   // Counts this station's writes (add, change, remove, rollback, key
   // rebuild), so that rows read ahead before one are not served after it.
@@ -149,10 +156,12 @@ class Transaction {
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   // Makes the writes durable. false (and the station's last error) when
-  // the commit failed or a joined transaction ended without commit(); the
-  // writes are then rolled back. A joined transaction's commit() only
-  // hands its writes to the outer one.
-  bool commit();
+  // the commit failed, a write inside the transaction failed (its error),
+  // or a joined transaction ended without commit() (90); the writes are
+  // then rolled back. A joined transaction's commit() only hands its writes
+  // to the outer one (false, with the failed write's error, when one
+  // failed already).
+  [[nodiscard]] bool commit();
   // False when the transaction could not start (error 49 when other
   // stations keep the data busy past the wait); writes are then not
   // grouped, so a caller that needs all-or-nothing stops here.
@@ -261,23 +270,23 @@ class FileBase {
   // remove of this station (on any of its files), by a rollback, by set(),
   // set_at(), set_by_number(), skip(), get(), get_number(), hold() and
   // close(), and when the direction changes.
-  bool next();
-  bool previous();
+  [[nodiscard]] bool next();
+  [[nodiscard]] bool previous();
   // Moves n records along the order (negative: back) without reading, as
   // n calls of next() (previous()) would; stops at either end (the position
   // is then past it). Returns how many records it moved.
   int skip(int n);
   // True when no record follows / precedes the current position: exactly
   // when next() / previous() would fail with error 33.
-  bool at_end();
-  bool at_start();
+  [[nodiscard]] bool at_end();
+  [[nodiscard]] bool at_start();
 
   // Reads the record whose `key` value equals the buffer's key fields
   // (the first one added, for a key with duplicates); error 35 if none.
   // Neither get() nor get_number() moves the cursor of set()/next().
-  bool get(KeyId key);
+  [[nodiscard]] bool get(KeyId key);
   // Reads the record with record number n; error 35 if it does not exist.
-  bool get_number(int64_t n);
+  [[nodiscard]] bool get_number(int64_t n);
   // Number of the last record read or added (0 when none).
   int64_t record_number() const { return recno_; }
 
@@ -285,15 +294,15 @@ class FileBase {
   // key without duplicates would be shared. Record numbers are never
   // reused. add, change and remove end this station's hold on the file,
   // whether or not they succeed.
-  bool add();
+  [[nodiscard]] bool add();
   // Writes the buffer as record number n, for the files of one record that
   // is always number 1 (the company setup, the routing configuration).
   // Error 40 when record n exists.
-  bool add_as(int64_t n);
+  [[nodiscard]] bool add_as(int64_t n);
   // Writes the buffer over the last record read. Errors 35 (gone), 40.
-  bool change();
+  [[nodiscard]] bool change();
   // Deletes the last record read. Error 35 when it is gone already.
-  bool remove();
+  [[nodiscard]] bool remove();
 
   // The next read locks the record it reads for this station (ending the
   // hold of the record held before). That read waits up to the timing value
@@ -302,18 +311,22 @@ class FileBase {
   // record as the other station left it. A held read never comes from a
   // read-ahead batch or a read snapshot. Plain reads ignore holds. Two
   // files of one Database are one station. Take holds before opening a
-  // Transaction: waiting inside one keeps the other stations from writing.
+  // Transaction: inside one a held read never waits (waiting there would
+  // keep every other station from writing), it fails at once with 43 when
+  // another station holds the record.
   void hold();
-  // Ends this station's hold on the file.
+  // Ends this station's hold on the file. The last error stays as it was
+  // (the error of a failed operation is still there to be looked at).
   void release();
   // True when a record other than the last one read holds the buffer's
   // value of a key without duplicates (all such keys, or only `key`, which
   // may also be a key with duplicates).
-  bool duplicate();
-  bool duplicate(KeyId key);
+  [[nodiscard]] bool duplicate();
+  [[nodiscard]] bool duplicate(KeyId key);
 
-  int64_t count();
-  // Blanks the buffer: text to blanks, numbers to 0.
+  [[nodiscard]] int64_t count();
+  // Blanks the buffer: text to blanks, numbers to 0. The last error stays
+  // as it was.
   void clear();
 
  protected:

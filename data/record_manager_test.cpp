@@ -43,7 +43,7 @@ class RecordManagerTest : public ::testing::Test {
     return out;
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Database db{dir.path()};
   CSTRecord CST;
   RecordFile<CSTRecord> cst{db, CST};
@@ -452,16 +452,64 @@ TEST_F(RecordManagerTest, TransactionRollsBackUnlessCommitted) {
   EXPECT_EQ(cst.count(), 2);
 }
 
-TEST_F(RecordManagerTest, FailedAddInsideTransactionKeepsTheOtherWrites) {
+TEST_F(RecordManagerTest, FailedWriteInsideTransactionFailsItsCommit) {
+  // The failed add is not looked at, and a later write succeeds: the
+  // commit still fails with the add's error and nothing is written.
+  {
+    Transaction t = db.transaction();
+    AddCustomers({"A"});
+    cst.clear();
+    CST.CD = "a";
+    (void)cst.add();
+    EXPECT_EQ(db.failed_write(), kDuplicateKey);
+    AddCustomers({"B"});
+    EXPECT_EQ(db.last_error(), kOk);
+    EXPECT_FALSE(t.commit());
+    EXPECT_EQ(db.last_error(), kDuplicateKey);
+  }
+  EXPECT_EQ(cst.count(), 0);
+  EXPECT_EQ(db.failed_write(), kOk);
+
+  // A change of a record gone meanwhile inside a joined transaction: the
+  // inner commit reports it, the outer one rolls everything back.
+  AddCustomers({"C"});
+  const int64_t c = cst.record_number();
+  {
+    Transaction outer = db.transaction();
+    AddCustomers({"D"});
+    {
+      Transaction inner = db.transaction();
+      ASSERT_TRUE(cst.get_number(c));
+      ASSERT_TRUE(cst.remove());
+      EXPECT_FALSE(cst.change());  // the record just removed
+      EXPECT_FALSE(inner.commit());
+      EXPECT_EQ(db.last_error(), kRecordNotFound);
+    }
+    EXPECT_FALSE(outer.commit());
+    EXPECT_EQ(db.last_error(), kRecordNotFound);
+  }
+  EXPECT_EQ(cst.count(), 1);
+  ASSERT_TRUE(cst.get_number(c));
+
+  // The next transaction starts clean.
   Transaction t = db.transaction();
-  AddCustomers({"A"});
-  cst.clear();
-  CST.CD = "a";
-  EXPECT_FALSE(cst.add());
-  EXPECT_EQ(db.last_error(), kDuplicateKey);
-  AddCustomers({"B"});
-  ASSERT_TRUE(t.commit());
+  AddCustomers({"E"});
+  EXPECT_TRUE(t.commit());
   EXPECT_EQ(cst.count(), 2);
+}
+
+TEST_F(RecordManagerTest, ReleaseAndClearKeepTheLastError) {
+  AddCustomers({"A"});
+  EXPECT_FALSE(cst.get_number(999));
+  cst.release();
+  EXPECT_EQ(db.last_error(), kRecordNotFound);
+  cst.clear();
+  EXPECT_EQ(db.last_error(), kRecordNotFound);
+  EXPECT_EQ(CST.CD.str(), "");
+  cst.hold();  // the next operation sets it again
+  ASSERT_TRUE(cst.get_number(1));
+  EXPECT_EQ(db.last_error(), kOk);
+  cst.release();
 }
 
 TEST_F(RecordManagerTest, ReadCompareWriteInsideOneTransaction) {
@@ -482,7 +530,7 @@ TEST_F(RecordManagerTest, ReadCompareWriteInsideOneTransaction) {
   // this transaction, so what was read here is still what is on file.
   std::thread writer([&] {
     buf.NAME = "Theirs";
-    f.change();
+    EXPECT_TRUE(f.change());
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   CSTRecord again;
@@ -500,7 +548,7 @@ TEST_F(RecordManagerTest, ReadCompareWriteInsideOneTransaction) {
 }
 
 TEST(DatabaseTest, MissingDirectoryIsPathNotFound) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Database db(dir.path() / "nowhere");
   EXPECT_FALSE(db.ok());
   EXPECT_EQ(db.last_error(), kPathNotFound);
@@ -511,7 +559,7 @@ TEST(DatabaseTest, MissingDirectoryIsPathNotFound) {
 }
 
 TEST(DatabaseTest, FileThatIsNotADatabaseIsInvalidData) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     std::ofstream out(dir.path() / "invoice.db");
     out << std::string(4096, 'x');

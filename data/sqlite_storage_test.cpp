@@ -60,7 +60,7 @@ class SqliteStorageTest : public ::testing::Test {
       ASSERT_EQ(f.create(), kOk) << def->table;
     }
   }
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Database db{dir.path()};
   std::vector<uint64_t> scratch = std::vector<uint64_t>(512);
 };

@@ -40,7 +40,7 @@ class ItemTest : public ::testing::Test {
   }
   int64_t Count() { return a.st.ITMMST.count(); }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation a{dir.path()};
 };
 
@@ -117,6 +117,26 @@ TEST_F(ItemTest, ChangingTheCodeToAnotherItemsIsRefusedItsOwnPasses) {
   ASSERT_TRUE(a.st.ITMMST.get_number(1));
   EXPECT_EQ(a.st.ITM.DESC1.str(), "Renamed");
   EXPECT_EQ(Count(), 2);
+}
+
+// A rate wider than its picture, written by another tool, shows as the
+// overflow mark and stays as it is while the other fields are saved, with
+// Enter through the rate as with Ctrl-Enter.
+TEST_F(ItemTest, ARateTooWideToShowDoesNotStopSavingTheOtherFields) {
+  AddItem("A100", "First", 12345.678);
+  AddItem("B200", "Second", 99999.5);
+  int beeps = a.Beeps();
+  EXPECT_FALSE(a.Run(ITMTBL, "{Enter}{Enter}Renamed{Enter}{Enter}{dump}{Enter}"));
+  EXPECT_NE(a.Dumped(0, 8).find("########"), std::string::npos) << a.Dumped(0, 8);
+  a.st.RecordAction = 0;
+  EXPECT_FALSE(a.Run(ITMTBL, "{Down}{Enter}{Enter}Other{Ctrl-Enter}"));
+  EXPECT_EQ(a.Beeps(), beeps);
+  ASSERT_TRUE(a.st.ITMMST.get_number(1));
+  EXPECT_EQ(a.st.ITM.DESC1.str(), "Renamed");
+  EXPECT_EQ(a.st.ITM.RATE.units, 12345678);
+  ASSERT_TRUE(a.st.ITMMST.get_number(2));
+  EXPECT_EQ(a.st.ITM.DESC1.str(), "Other");
+  EXPECT_EQ(a.st.ITM.RATE.units, 99999500);
 }
 
 TEST_F(ItemTest, EmptyFileGoesToTheFormAndEscLeaves) {

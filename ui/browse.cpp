@@ -100,6 +100,7 @@ bool BrowseTable::seek_to(int64_t recno) {
 // ------------------------------------------------------------- drawing
 
 std::string BrowseTable::render() {
+  if (def_.row) def_.row();
   std::string line(static_cast<size_t>(def_.page_width), ' ');
   for (const BrowseColumn& c : def_.columns) {
     std::string value = c.picture.Format(c.var);
@@ -180,6 +181,11 @@ void BrowseTable::build_from_position(bool first_in_buffer) {
 }
 
 void BrowseTable::build_first() {
+  if (def_.list) {
+    bar_ = 1;
+    list_show(1);
+    return;
+  }
   position_first();
   std::vector<Row> rows;
   read_forward(def_.page_rows, false, rows);
@@ -187,6 +193,12 @@ void BrowseTable::build_first() {
 }
 
 void BrowseTable::build_last() {
+  if (def_.list) {
+    list_show(def_.list->count());
+    bar_ = static_cast<int>(page_.size());
+    sync_bar();
+    return;
+  }
   show(read_last_page());
   bar_ = static_cast<int>(page_.size());
   sync_bar();
@@ -202,6 +214,10 @@ void BrowseTable::build_at_key() { build_at_record(0); }
 // the first record after its place; 0 starts before all records with that
 // key value.
 void BrowseTable::build_at_record(int64_t recno) {
+  if (def_.list) {
+    list_around(recno);
+    return;
+  }
   // Record numbers are whole numbers: the place right after record
   // recno - 1 with these key values is right before record recno.
   file_.set_at_record(def_.key, std::max<int64_t>(recno - 1, 0));
@@ -234,6 +250,10 @@ void BrowseTable::build_around_place(int above) {
 }
 
 void BrowseTable::build_around(int64_t recno) {
+  if (def_.list) {
+    list_around(recno);
+    return;
+  }
   wanted_ = recno;
   cursor_ = 0;  // position afresh: the buffer must hold the record
   // Among records that share its key value, positioning by the key alone
@@ -254,6 +274,10 @@ void BrowseTable::build_around(int64_t recno) {
 // After a record of the page vanished: the page again from the first of
 // its records that still exists, kept on its row; the first page when none.
 void BrowseTable::rebuild_in_place() {
+  if (def_.list) {
+    list_reload();
+    return;
+  }
   for (size_t i = 0; i < page_.size(); ++i) {
     cursor_ = 0;  // the buffer must hold the record for a page it heads
     if (!seek_to(page_[i])) continue;
@@ -280,12 +304,17 @@ void BrowseTable::open() {
       w.list(def_.page_row, def_.page_col, def_.page_width, def_.page_rows, def_.bar_attr);
   console_.hide_cursor();
   bar_ = 1;
+  top_ = 1;
+  last_key_ = 0;
+  done_ = false;
   draw_locator();
-  if (saved_request_ == kLookup) {
+  if (def_.list && def_.load) def_.load();
+  if (saved_request_ == kLookup && !def_.list) {
     build_at_key();
     if (!page_.empty()) read_under_bar();
   } else {
     build_first();
+    if (saved_request_ == kLookup && !page_.empty()) read_under_bar();
   }
 }
 
@@ -298,6 +327,7 @@ bool BrowseTable::read_under_bar() {
 void BrowseTable::call_form(int16_t request) {
   action_ = request;
   if (def_.form) def_.form();
+  if (action_ == kDone) after_form(request);
   // The form may have read the file in key order (a printout from it): the
   // cursor no longer sits where the page left it.
   cursor_ = 0;
@@ -305,21 +335,35 @@ void BrowseTable::call_form(int16_t request) {
   draw_locator();
 }
 
+void BrowseTable::run_each_pass() {
+  if (!def_.each_pass) return;
+  def_.each_pass();
+  cursor_ = 0;  // the hook may have read the file
+}
+
 bool BrowseTable::cycle() {
   if (done_) return false;
   action_ = saved_request_;
   wanted_ = 0;
+  run_each_pass();
   if (page_.empty()) {
     // The page is empty, but another station may have added records since
     // it was built: the first page is read again (one positioned read when
     // the file is still empty) before the add form is called.
     build_first();
     if (page_.empty()) {
-      if (!def_.form) return false;
-      file_.clear();
-      call_form(kAdd);
-      build_first();
-      if (page_.empty()) return false;
+      if (def_.when_empty) {
+        if (!def_.when_empty()) return false;
+        build_first();
+      } else {
+        if (!def_.form) return false;
+        file_.clear();
+        call_form(kAdd);
+        build_first();
+        if (page_.empty()) return false;
+      }
+      run_each_pass();  // the pass goes on after what the empty case did
+      action_ = saved_request_;
     }
     bar_ = 1;
     sync_bar();
@@ -333,6 +377,7 @@ bool BrowseTable::cycle() {
   w.accept();
   const int field = w.field();
   const int key = w.key();
+  last_key_ = key;
   if (field == page_field_) bar_ = w.bar();
 
   for (const BrowseKey& k : def_.keys) {
@@ -359,7 +404,7 @@ bool BrowseTable::cycle() {
 }
 
 void BrowseTable::locate(int key) {
-  if (!def_.locator) return;
+  if (!def_.locator || def_.list) return;
   const BrowseLocator& loc = *def_.locator;
   const bool typed = IsTyped(key);
   if (typed) {
@@ -393,6 +438,7 @@ void BrowseTable::page_key(int key) {
     case kEnter:
     case kCtrlEnter:
       if (!read_under_bar()) {
+        if (def_.unreadable && !page_.empty()) def_.unreadable(file_.db().last_error());
         rebuild_in_place();
         return;
       }
@@ -408,12 +454,15 @@ void BrowseTable::page_key(int key) {
     case kDel: {
       if (!def_.form) return;
       if (!read_under_bar()) {
+        if (def_.unreadable && !page_.empty()) def_.unreadable(file_.db().last_error());
         rebuild_in_place();
         return;
       }
       const int64_t deleted = page_[static_cast<size_t>(bar_ - 1)];
       call_form(kDelete);
-      if (action_ == kDone) {
+      if (action_ == kDone && def_.list) {
+        list_show(top_);  // the bar keeps its row
+      } else if (action_ == kDone) {
         // The buffer still holds the deleted record: its key value and its
         // number mark its place, also among equal key values. The page is
         // built from a page's worth of records before that place (the page
@@ -479,6 +528,7 @@ void BrowseTable::shift_rows(int from, int count, int by) {
 }
 
 void BrowseTable::scroll_down() {
+  if (def_.list) return list_scroll_down();
   if (page_.empty()) return;
   if (!seek_to(page_.back())) {
     rebuild_in_place();
@@ -507,6 +557,7 @@ void BrowseTable::scroll_down() {
 }
 
 void BrowseTable::scroll_up() {
+  if (def_.list) return list_scroll_up();
   if (page_.empty()) return;
   if (!seek_to(page_.front())) {
     rebuild_in_place();
@@ -529,6 +580,7 @@ void BrowseTable::scroll_up() {
 }
 
 void BrowseTable::page_down() {
+  if (def_.list) return list_page_down();
   if (page_.empty()) return;
   if (!seek_to(page_.back())) {
     rebuild_in_place();
@@ -544,6 +596,7 @@ void BrowseTable::page_down() {
 }
 
 void BrowseTable::page_up() {
+  if (def_.list) return list_page_up();
   if (page_.empty()) return;
   // Positioned afresh even when the cursor sits on the top row already (as
   // after building the last page backwards): rows the file read ahead would
@@ -572,6 +625,7 @@ void BrowseTable::page_up() {
 }
 
 void BrowseTable::last_page() {
+  if (def_.list) return build_last();
   if (page_.empty()) return;
   if (seek_to(page_.back()) && !(read_next() && in_range())) {
     file_.clear();
@@ -580,6 +634,122 @@ void BrowseTable::last_page() {
     return;
   }
   build_last();
+}
+
+// ------------------------------------------------------------- the list source
+
+void BrowseTable::after_form(int16_t request) {
+  if (!def_.list) return;
+  if (def_.list_written) {
+    def_.list_written(request);
+  } else if (request == kDelete && def_.list->find_record(file_.record_number()) != 0) {
+    def_.list->remove_current();
+  }
+}
+
+// The page from entry `top` (moved up so that the page is full, never above
+// entry 1), each record read again by number; the bar on the wanted record
+// when the page shows it, else on its row (the last filled one at most).
+void BrowseTable::list_show(size_t top) {
+  const MemoryList& list = *def_.list;
+  const size_t n = list.count();
+  const auto rows = static_cast<size_t>(def_.page_rows);
+  if (n >= rows && top + rows - 1 > n) top = n - rows + 1;
+  if (n < rows || top < 1) top = 1;
+  top_ = top;
+  page_.clear();
+  for (size_t i = 0; i < rows && top + i <= n; ++i) {
+    const int64_t recno = list.at(top + i)->recno;
+    page_.push_back(recno);
+    if (read_number(recno)) draw_row(static_cast<int>(i) + 1, render());
+    if (wanted_ != 0 && recno == wanted_) bar_ = static_cast<int>(i) + 1;
+  }
+  for (int r = static_cast<int>(page_.size()) + 1; r <= def_.page_rows; ++r) blank_row(r);
+  file_.clear();
+  sync_bar();
+}
+
+// The page with record `recno` on it and the bar on it: the page as it is
+// when it holds the record's entry, else the entry on the bar's row. The
+// page stays where it is when the list does not have the record.
+void BrowseTable::list_around(int64_t recno) {
+  const size_t pos = recno == 0 ? 0 : def_.list->find_record(recno);
+  if (pos == 0) {
+    list_show(top_);
+    return;
+  }
+  wanted_ = recno;
+  const auto rows = static_cast<size_t>(def_.page_rows);
+  size_t top = top_;
+  if (pos < top || pos >= top + rows) {
+    const auto above = static_cast<size_t>(std::max(bar_, 1) - 1);
+    top = pos > above ? pos - above : 1;
+  }
+  list_show(top);
+}
+
+void BrowseTable::list_reload() {
+  if (def_.load) def_.load();
+  list_show(top_);
+}
+
+void BrowseTable::list_scroll_down() {
+  const size_t n = def_.list->count();
+  const int filled = static_cast<int>(page_.size());
+  const size_t below = top_ + static_cast<size_t>(filled);  // the entry after the page
+  if (filled == 0 || below > n) return;
+  if (filled < def_.page_rows) {  // the list grew since the page was shown
+    list_show(top_);
+    bar_ = static_cast<int>(page_.size());
+    sync_bar();
+    return;
+  }
+  shift_rows(2, filled - 1, -1);
+  ++top_;
+  page_.erase(page_.begin());
+  const int64_t recno = def_.list->at(below)->recno;
+  page_.push_back(recno);
+  if (read_number(recno)) draw_row(filled, render());
+  file_.clear();
+  bar_ = filled;
+  sync_bar();
+}
+
+void BrowseTable::list_scroll_up() {
+  if (page_.empty() || top_ <= 1) return;
+  const int filled = static_cast<int>(page_.size());
+  const int kept = std::min(filled, def_.page_rows - 1);
+  shift_rows(1, kept, +1);
+  --top_;
+  if (filled == def_.page_rows) page_.pop_back();
+  const int64_t recno = def_.list->at(top_)->recno;
+  page_.insert(page_.begin(), recno);
+  if (read_number(recno)) draw_row(1, render());
+  file_.clear();
+  bar_ = 1;
+  sync_bar();
+}
+
+void BrowseTable::list_page_down() {
+  if (page_.empty()) return;
+  const auto rows = static_cast<size_t>(def_.page_rows);
+  if (top_ + rows > def_.list->count()) {  // the last page is shown
+    bar_ = static_cast<int>(page_.size());
+    sync_bar();
+    return;
+  }
+  list_show(top_ + rows);
+}
+
+void BrowseTable::list_page_up() {
+  if (page_.empty()) return;
+  const auto rows = static_cast<size_t>(def_.page_rows);
+  if (top_ <= 1) {
+    bar_ = 1;
+    sync_bar();
+    return;
+  }
+  list_show(top_ > rows ? top_ - rows : 1);
 }
 
 }  // namespace inv::ui

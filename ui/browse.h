@@ -1,9 +1,12 @@
-// The browse table: one page of a file in the order of one key, one record
-// per row, with a selection bar, an optional locator and keys to add,
-// change, delete and print. Every list of records in the program is a
-// BrowseDef (window, texts, key, rows, columns, locator, extra keys, form)
-// run by BrowseTable; the master tables, the invoice and receipt tables and
-// the pickers all use it.
+// The browse table: one page of records, one record per row, with a
+// selection bar, an optional locator and keys to add, change, delete and
+// print. The rows come from a source: a file in the order of one key (all
+// of it, or a key range), or an in-memory list of record numbers
+// (ui/memory_list.h) whose records are read again by number as they are
+// shown. Every list of records in the program is a BrowseDef (window,
+// texts, source, rows, columns, locator, extra keys, form, hooks) run by
+// BrowseTable; the master tables, the invoice and receipt tables, the line
+// tables and the pickers all use it.
 //
 // The table talks to its form only through the file's record buffer and
 // the caller's RecordAction (0 done or chosen, 1 add, 2 change, 3 delete,
@@ -20,6 +23,7 @@
 
 #include "data/record_manager.h"
 #include "ui/console.h"
+#include "ui/memory_list.h"
 #include "ui/record_action.h"
 #include "ui/window.h"
 
@@ -94,6 +98,50 @@ struct BrowseDef {
   std::function<void()> first;
   std::function<void()> last;
   std::function<bool()> in_range;
+
+  // The list source: when not null, the rows are the entries of `list` in
+  // their order (key, first, last, in_range and the locator are then not
+  // used), each record read by its number from the table's file when its
+  // row is drawn; a record that cannot be read leaves its row as it was.
+  // The list is the caller's; the table never changes it itself except
+  // through the two hooks below (or the default delete).
+  MemoryList* list = nullptr;
+  // Loads the list (empties and fills it). Called when the table opens,
+  // and when the record under the bar cannot be read on Enter, Ctrl-Enter
+  // or Del (after `unreadable`), before the page is shown again.
+  std::function<void()> load;
+  // After the form wrote (RecordAction back to 0), with the request it was
+  // called with (1, 2, 3) and the written record in the buffer: brings the
+  // list up to date (append and sort after an add...). Without it, a
+  // delete removes the deleted record's entry and an add or change leaves
+  // the list as it is. The page then shows the record in the buffer when
+  // the list has it, with the bar on it.
+  std::function<void(int16_t request)> list_written;
+
+  // Hooks, for both sources.
+  // Per row: called with the row's record in the buffer, just before its
+  // columns are formatted, to fill derived and looked-up columns (the
+  // columns may show any variable). It may read other files; it must not
+  // move this file's order or change its buffer.
+  std::function<void()> row;
+  // At the start of every pass of the table, before anything else of the
+  // pass: after the first page is built and after every key, also when the
+  // page is empty (a totals pass), and once more after the empty case's
+  // form or its replacement ran, before the wait. It may read and write
+  // other files and read this file; the table positions its file afresh
+  // afterwards.
+  std::function<void()> each_pass;
+  // Replaces the add form of the empty case: called when a pass finds the
+  // page still empty (the file, the key range or the list has no record).
+  // true: the table waits for a key on its empty page (the next pass asks
+  // again); false: the table returns with RecordAction as the hook left
+  // it. Without it the table calls the add form and returns when it added
+  // nothing (or at once when there is no form).
+  std::function<bool()> when_empty;
+  // The record under the bar could not be read when acted upon (Enter,
+  // Ctrl-Enter, Del: another station deleted it): called with the error
+  // code before the page is rebuilt (the line tables show its text).
+  std::function<void(int error)> unreadable;
 };
 
 class BrowseTable {
@@ -128,6 +176,12 @@ class BrowseTable {
   // How many records the table has read from the file so far (a one-row
   // scroll reads one).
   int64_t reads() const { return reads_; }
+  // The key of the table's last wait (Esc, Ctrl-Esc, Enter choosing in a
+  // look-up...; after run(), the key that ended it); 0 when the table
+  // ended without a wait (the empty case) or has not waited yet.
+  int last_key() const { return last_key_; }
+  // With a list source: the position of the entry on the top row.
+  size_t top() const { return top_; }
 
  private:
   struct Row {
@@ -170,6 +224,16 @@ class BrowseTable {
   void page_up();
   void last_page();
 
+  void run_each_pass();
+  void list_show(size_t top);
+  void list_around(int64_t recno);
+  void list_reload();
+  void list_scroll_down();
+  void list_scroll_up();
+  void list_page_down();
+  void list_page_up();
+  void after_form(int16_t request);
+
   Console& console_;
   FileBase& file_;
   int16_t& action_;
@@ -183,6 +247,8 @@ class BrowseTable {
   int64_t cursor_ = 0;  // record the file's cursor sits on, 0 when unknown
   std::string locator_text_;
   int64_t reads_ = 0;
+  int last_key_ = 0;
+  size_t top_ = 1;  // list source: the entry on the top row
   bool done_ = false;
 };
 

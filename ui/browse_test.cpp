@@ -100,7 +100,7 @@ class BrowseTest : public ::testing::Test {
     return v;
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Database db{dir.path()};
   CSTRecord rec;
   RecordFile<CSTRecord> file{db, rec};
@@ -667,6 +667,288 @@ TEST_F(LineBrowseTest, LineAddedByAnotherStationToAnEmptyTableShowsWithoutTheAdd
   empty.open();
   EXPECT_TRUE(Drive(empty, ""));
   EXPECT_EQ(form_calls, 1);
+}
+
+// ------------------------------------------------------------- hooks
+
+TEST_F(BrowseTest, RowHookFillsDerivedColumnsAndPassHookRunsBeforeEveryWait) {
+  AddNumbered(20);
+  Text<6> derived;
+  int passes = 0;
+  BrowseDef d = Def();
+  d.columns.push_back({31, Bind(derived), Picture::Text(6)});
+  d.row = [&] { derived = "#" + std::to_string(file.record_number() * 2); };
+  d.each_pass = [&] {
+    ++passes;
+    file.set(CST_KEY);  // a pass that reads the file in key order
+    EXPECT_TRUE(file.next());
+  };
+  BrowseTable t(console, file, action, std::move(d));
+  t.open();
+  EXPECT_EQ(passes, 0);
+  EXPECT_FALSE(Drive(t, "{Down}{PgDn}"));
+  EXPECT_EQ(passes, 2);  // the first wait and the one after PgDn (Down moves the bar only)
+  EXPECT_EQ(PageRow(1), Framed(" C05     Name C05            #10"));
+  EXPECT_EQ(PageRow(16), Framed(" C20     Name C20            #40"));
+  EXPECT_EQ(t.last_key(), kPgDn);
+  // The pass moved the file's order: the one-row scroll positions afresh.
+  std::string downs;
+  for (int i = 0; i < kPageRows; ++i) downs += "{Down}";
+  EXPECT_FALSE(Drive(t, "{Ctrl-PgUp}" + downs));
+  EXPECT_EQ(Codes(t), Range(2, 17));
+  EXPECT_TRUE(Drive(t, "{Ctrl-Esc}"));
+  EXPECT_EQ(t.last_key(), kCtrlEsc);
+  EXPECT_EQ(passes, 6);  // each Drive after the keys ran out starts a pass
+}
+
+TEST_F(BrowseTest, EmptyCaseCanBeReplacedAndTheTableWaitsOnItsEmptyPage) {
+  std::vector<int> asked;
+  bool stay = true;
+  BrowseDef d = Def();
+  d.when_empty = [&] {
+    asked.push_back(action);
+    action = 7;  // what the hook leaves is what the caller gets
+    return stay;
+  };
+  BrowseTable t(console, file, action, std::move(d));
+  t.open();
+  EXPECT_FALSE(Drive(t, "{Down}"));
+  EXPECT_EQ(asked.size(), 2u);  // once per pass; the add form is never called
+  EXPECT_EQ(form_calls, 0);
+  EXPECT_EQ(asked[0], 0);  // RecordAction as the table was called
+  // A record added meanwhile shows on the next pass without the hook.
+  Add("NEW");
+  stay = false;
+  EXPECT_FALSE(Drive(t, "{Down}"));
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(PageRow(1), Shown("NEW"));
+  ASSERT_TRUE(file.get_number(t.page()[0]));
+  ASSERT_TRUE(file.remove());
+  EXPECT_TRUE(Drive(t, "{Enter}"));  // the record is gone: the page is empty again
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_EQ(action, 7);
+  EXPECT_EQ(t.last_key(), kEnter);
+}
+
+TEST_F(BrowseTest, UnreadableRecordUnderTheBarIsReportedBeforeTheRebuild) {
+  AddNumbered(3);
+  std::vector<int> errors;
+  BrowseDef d = Def();
+  d.unreadable = [&](int e) { errors.push_back(e); };
+  BrowseTable t(console, file, action, std::move(d));
+  t.open();
+  Database other_db(dir.path());
+  CSTRecord other_rec;
+  RecordFile<CSTRecord> other(other_db, other_rec);
+  ASSERT_EQ(other.open(), kOk);
+  ASSERT_TRUE(other.get_number(t.page()[0]));
+  ASSERT_TRUE(other.remove());
+  EXPECT_FALSE(Drive(t, "{Del}"));
+  EXPECT_EQ(errors, std::vector<int>{kRecordNotFound});
+  EXPECT_EQ(form_calls, 0);
+  EXPECT_EQ(Codes(t), Range(2, 3));
+}
+
+// The list source: customers C01 ... C20 listed in an order of the test's
+// own (not the key's), keyed by a number field.
+class ListBrowseTest : public BrowseTest {
+ protected:
+  ListBrowseTest() {
+    for (int i = 1; i <= 20; ++i) recnos.push_back(Add(Code(i)));
+  }
+  // Entries for customers `order` (1-based numbers), keyed by the order
+  // value given.
+  void Load(const std::vector<int>& order) {
+    ++loads;
+    list.empty();
+    for (int i : order) {
+      int64_t recno = recnos[static_cast<size_t>(i - 1)];
+      if (file.get_number(recno)) list.append({{int64_t{i}}, recno});
+    }
+  }
+  BrowseDef ListDef(std::vector<int> order) {
+    BrowseDef d = Def();
+    d.locator.reset();
+    d.texts.clear();
+    d.list = &list;
+    d.load = [this, order] { Load(order); };
+    return d;
+  }
+  static std::vector<int> Reversed(int n) {
+    std::vector<int> v;
+    for (int i = n; i >= 1; --i) v.push_back(i);
+    return v;
+  }
+  std::vector<std::string> Codes(int from, int to) {
+    std::vector<std::string> v;
+    for (int i = from; from <= to ? i <= to : i >= to; i += from <= to ? 1 : -1)
+      v.push_back(Code(i));
+    return v;
+  }
+
+  std::vector<int64_t> recnos;
+  MemoryList list;
+  int loads = 0;
+};
+
+TEST_F(ListBrowseTest, PagesThroughTheListInItsOwnOrderReadingEachRecordAgain) {
+  BrowseTable t(console, file, action, ListDef(Reversed(20)));
+  t.open();
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(rec.CD.str(), "");  // the buffer is cleared after the page
+  EXPECT_EQ(BrowseTest::Codes(t), Codes(20, 5));
+  EXPECT_FALSE(Drive(t, ""));
+  EXPECT_EQ(PageRow(1), Shown("C20"));
+  EXPECT_EQ(PageRow(16), Shown("C05"));
+
+  // One-row scrolls read one record; the rows move.
+  int64_t before = t.reads();
+  EXPECT_FALSE(Drive(t, "{PgDn}"));  // the page is kept full: entries 5 ... 20
+  EXPECT_EQ(BrowseTest::Codes(t), Codes(16, 1));
+  EXPECT_EQ(t.top(), 5u);
+  EXPECT_EQ(t.bar(), 1);
+  EXPECT_FALSE(Drive(t, "{PgDn}"));  // on the last page: the bar goes down
+  EXPECT_EQ(t.bar(), 16);
+  EXPECT_FALSE(Drive(t, "{Ctrl-PgUp}{PgDn}{Up}"));
+  before = t.reads();
+  EXPECT_FALSE(Drive(t, "{Up}"));
+  EXPECT_EQ(t.reads() - before, 1);
+  EXPECT_EQ(t.top(), 3u);
+  EXPECT_EQ(PageRow(1), Shown("C18"));
+  EXPECT_EQ(PageRow(2), Shown("C17"));
+  EXPECT_EQ(PageRow(16), Shown("C03"));
+
+  // Another station's change shows when the row is drawn again.
+  Database other_db(dir.path());
+  CSTRecord other_rec;
+  RecordFile<CSTRecord> other(other_db, other_rec);
+  ASSERT_EQ(other.open(), kOk);
+  ASSERT_TRUE(other.get_number(recnos[0]));
+  other_rec.NAME = "Renamed";
+  ASSERT_TRUE(other.change());
+  before = t.reads();
+  EXPECT_FALSE(Drive(t, "{Ctrl-PgDn}"));
+  EXPECT_EQ(t.bar(), 16);
+  EXPECT_EQ(PageRow(16), Framed(" C01     Renamed"));
+  EXPECT_FALSE(Drive(t, "{Down}"));  // nothing below the last entry
+  EXPECT_EQ(t.top(), 5u);
+  EXPECT_FALSE(Drive(t, "{Ctrl-PgUp}{Down}{Down}"));
+  EXPECT_EQ(t.bar(), 3);
+  EXPECT_EQ(t.top(), 1u);
+}
+
+TEST_F(ListBrowseTest, ShortListLookUpChoosesTheEntryUnderTheBar) {
+  action = kLookup;
+  BrowseDef d = ListDef({7, 3, 9});
+  d.form = nullptr;
+  BrowseTable t(console, file, action, std::move(d));
+  t.open();
+  EXPECT_EQ(rec.CD.str(), "C07");  // a look-up reads the record under the bar
+  EXPECT_FALSE(Drive(t, "{PgDn}"));
+  EXPECT_EQ(t.bar(), 3);
+  for (int r = 4; r <= kPageRows; ++r) EXPECT_EQ(PageRow(r), Blank()) << r;
+  EXPECT_TRUE(Drive(t, "{Up}{Enter}"));
+  EXPECT_EQ(action, kDone);
+  EXPECT_EQ(rec.CD.str(), "C03");
+  EXPECT_EQ(t.last_key(), kEnter);
+}
+
+TEST_F(ListBrowseTest, FormWritesUpdateTheListAndThePageShowsTheRecord) {
+  std::vector<int16_t> written;
+  BrowseDef d = ListDef(Reversed(20));
+  d.list_written = [&](int16_t request) {
+    written.push_back(request);
+    if (request == kAdd) {
+      list.append({{int64_t{0}}, file.record_number()});
+      list.sort(0);  // number 0 sorts first
+    } else if (request == kDelete && list.find_record(file.record_number())) {
+      list.remove_current();
+    }
+  };
+  BrowseTable t(console, file, action, std::move(d));
+  t.open();
+  EXPECT_FALSE(Drive(t, "{PgDn}{Down}{Down}"));  // entries 5 ... 20, bar on C14
+  form = [&] {
+    if (action == kAdd) {
+      rec.CD = "NEW";
+      rec.NAME = "Name NEW";
+      EXPECT_TRUE(file.add());
+      action = kDone;
+    } else if (action == kDelete) {
+      EXPECT_EQ(rec.CD.str(), "C14");
+      EXPECT_TRUE(file.remove());
+      action = kDone;
+    }
+  };
+  EXPECT_FALSE(Drive(t, "{Del}"));
+  EXPECT_EQ(written, std::vector<int16_t>{kDelete});
+  EXPECT_EQ(list.count(), 19u);
+  EXPECT_EQ(t.top(), 4u);  // the page stays full
+  EXPECT_EQ(t.bar(), 3);
+  EXPECT_EQ(PageRow(3), Shown("C15"));
+
+  EXPECT_FALSE(Drive(t, "{Ins}"));  // the new entry sorts first: the page goes there
+  EXPECT_EQ(list.count(), 20u);
+  EXPECT_EQ(t.top(), 1u);
+  EXPECT_EQ(t.bar(), 1);
+  EXPECT_EQ(PageRow(1), Shown("NEW"));
+
+  // An abandoned form changes nothing.
+  form = [] {};
+  EXPECT_FALSE(Drive(t, "{Enter}"));
+  EXPECT_EQ(written.size(), 2u);
+}
+
+TEST_F(ListBrowseTest, DeleteWithoutAHookRemovesTheEntryAndAGoneRecordReloads) {
+  BrowseDef d = ListDef({1, 2, 3});
+  std::vector<int> errors;
+  d.unreadable = [&](int e) { errors.push_back(e); };
+  BrowseTable t(console, file, action, std::move(d));
+  t.open();
+  form = [&] {
+    EXPECT_TRUE(file.remove());
+    action = kDone;
+  };
+  EXPECT_FALSE(Drive(t, "{Down}{Del}"));
+  EXPECT_EQ(BrowseTest::Codes(t), (std::vector<std::string>{"C01", "C03"}));
+  EXPECT_EQ(t.bar(), 2);
+
+  // C03 deleted by another station: Enter on it reports and loads again.
+  Database other_db(dir.path());
+  CSTRecord other_rec;
+  RecordFile<CSTRecord> other(other_db, other_rec);
+  ASSERT_EQ(other.open(), kOk);
+  ASSERT_TRUE(other.get_number(recnos[2]));
+  ASSERT_TRUE(other.remove());
+  form_calls = 0;
+  EXPECT_FALSE(Drive(t, "{Enter}"));
+  EXPECT_EQ(errors, std::vector<int>{kRecordNotFound});
+  EXPECT_EQ(form_calls, 0);
+  EXPECT_EQ(loads, 2);
+  EXPECT_EQ(BrowseTest::Codes(t), (std::vector<std::string>{"C01"}));
+  EXPECT_EQ(PageRow(2), Blank());
+}
+
+TEST_F(ListBrowseTest, EmptyListCallsTheAddFormOrTheReplacement) {
+  {
+    BrowseTable t(console, file, action, ListDef({}));
+    t.open();
+    EXPECT_TRUE(Drive(t, ""));
+    EXPECT_EQ(form_calls, 1);
+    EXPECT_EQ(action, kAdd);
+  }
+  BrowseDef d = ListDef({});
+  int asked = 0;
+  d.when_empty = [&] {
+    ++asked;
+    return false;
+  };
+  BrowseTable t(console, file, action, std::move(d));
+  t.open();
+  EXPECT_TRUE(Drive(t, ""));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(form_calls, 1);
+  EXPECT_EQ(t.last_key(), 0);
 }
 
 }  // namespace

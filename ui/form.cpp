@@ -7,6 +7,10 @@
 
 namespace inv {
 
+SaveStep SaveStep::Stop(int code) {
+  return {kStop, ErrorText(code == kOk ? kOtherError : code), 0};
+}
+
 UpdateForm::UpdateForm(ui::Console& console, FileBase& file, std::unique_ptr<RecordImage> copy,
                        int16_t& action, Text<30>& status, FormDef def)
     : console_(console),
@@ -58,6 +62,7 @@ void UpdateForm::open(bool take_copy_now) {
       }
     }
   }
+  show_shows();
   console_.hide_cursor();
   saved_recno_ = action_ == kAdd ? 0 : file_.record_number();
   ended_ = false;
@@ -72,6 +77,15 @@ void UpdateForm::run() {
   close();
 }
 
+void UpdateForm::show_shows() {
+  for (const FormShow& f : def_.shows) {
+    if (f.attr)
+      window_->show(f.row, f.col, f.var, f.picture, f.attr);
+    else
+      window_->show(f.row, f.col, f.var, f.picture);
+  }
+}
+
 void UpdateForm::show_status() {
   if (def_.status_row == 0) return;
   window_->text(def_.status_row, def_.status_col, ui::Centre(status_.str(), 30));
@@ -80,6 +94,8 @@ void UpdateForm::show_status() {
 bool UpdateForm::pass() {
   if (ended_) return false;
   ui::Window& w = *window_;
+  start_pass();
+  show_shows();
   show_status();
   w.clear_alerts();
   w.alert(ui::kCtrlEnter);
@@ -101,24 +117,30 @@ bool UpdateForm::pass() {
   }
   switch (action_) {
     case kAdd:
-      message(kRecordWillBeAdded);
+      message(def_.added_text);
       break;
     case kChange:
-      message(kRecordWillBeChanged);
+      message(def_.changed_text);
       break;
     case kDelete:
-      message(kPressEnterToDelete);
+      message(def_.delete_text);
       break;
     default:
       break;
   }
   int last = field;
-  if (key == ui::kCtrlEnter) {
+  int run_key = key;
+  if (key == ui::kCtrlEnter && def_.ctrl_enter_runs_later_checks) {
     if (!take_screen()) return true;
     last = std::max(def_.save_field, def_.delete_field);
+  } else if (key == ui::kCtrlEnter) {
+    // As Enter: the current field completes and its check runs.
+    if (!store_field(field)) return true;
+    w.select(std::min(field + 1, w.field_count()));
+    run_key = ui::kEnter;
   }
   for (int n = field; n <= last; ++n) {
-    Check c = run_field(n, key);
+    Check c = run_field(n, run_key);
     if (ended_) return false;
     if (c == Check::kNewPass) return true;
   }
@@ -186,6 +208,24 @@ bool UpdateForm::take_screen() {
   return true;
 }
 
+// Stores the screen value of field n (when it is an entry) into its
+// variable, as completing it with Enter does. false when the picture
+// refuses it: the field stays current and the form beeps.
+bool UpdateForm::store_field(int n) {
+  if (n < 1 || n >= static_cast<int>(entry_of_.size())) return true;
+  const int i = entry_of_[static_cast<size_t>(n)];
+  if (i < 0) return true;
+  const FormField& f = def_.fields[static_cast<size_t>(i)];
+  if (!f.picture.Store(window_->screen_value(n), f.var)) {
+    select(n);
+    beep();
+    return false;
+  }
+  window_->display(n);
+  screen_to_record();
+  return true;
+}
+
 void UpdateForm::show_all() {
   record_to_screen();
   window_->display();
@@ -222,20 +262,31 @@ void UpdateForm::end(bool written) {
 
 UpdateForm::SaveResult UpdateForm::write(bool finish) {
   Database& db = file_.db();
-  // Rolled back (and the hold ended) before any window waits for the
+  std::optional<Transaction> tx;
+  // Rolled back, and the holds ended, before any window waits for the
   // operator, so that no other station waits for this one meanwhile.
-  std::optional<Transaction> tx(db.transaction());
-  auto failed = [&](const std::string& text) {
+  auto undo = [&] {
     tx.reset();
     file_.release();
+    save_ended(false);
+  };
+  auto failed = [&](const std::string& text) {
+    undo();
     ui::StopWindow(console_, text);
     select(action_ == kDelete && def_.delete_field ? def_.delete_field : def_.code_field);
     return SaveResult::kFailed;
   };
   auto failed_code = [&](int code) { return failed(ErrorText(code == kOk ? kOtherError : code)); };
+  auto refused = [&](const SaveStep& step) {
+    if (step.kind == SaveStep::kStop) return failed(step.text);
+    undo();
+    message(step.text);
+    select(step.field ? step.field : def_.code_field);
+    beep();
+    return SaveResult::kRefused;
+  };
   auto changed_meanwhile = [&] {
-    tx.reset();
-    file_.release();
+    undo();
     // The buffer holds the record as stored now: it becomes the copy.
     message(kChangedByAnotherStation);
     select(def_.code_field);
@@ -244,11 +295,24 @@ UpdateForm::SaveResult UpdateForm::write(bool finish) {
     show_all();
     return SaveResult::kChanged;
   };
-  if (!tx->active()) return failed_code(db.last_error());
 
+  // The holds, each waited for while this station has no transaction open.
   if (action_ == kChange) {
     scratch_->take();  // the operator's record: the copy with the edits
     file_.hold();
+    const bool read = file_.get_number(saved_recno_);
+    const int err = db.last_error();
+    scratch_->give();
+    // A record gone meanwhile is found again inside the transaction.
+    if (!read && err != kRecordNotFound) return failed_code(err);
+  }
+  if (SaveStep pre = before_transaction(); pre.kind != SaveStep::kGo) return refused(pre);
+
+  tx.emplace(db.transaction());
+  if (!tx->active()) return failed_code(db.last_error());
+
+  if (action_ == kChange) {
+    scratch_->take();
     if (!file_.get_number(saved_recno_)) {
       int err = db.last_error();
       if (err != kRecordNotFound) return failed_code(err);
@@ -275,12 +339,12 @@ UpdateForm::SaveResult UpdateForm::write(bool finish) {
 
   if (action_ != kDelete) {
     if (!take_screen()) {
-      tx.reset();
-      file_.release();
+      undo();
       return SaveResult::kFailed;
     }
     before_write();
   }
+  if (SaveStep ahead = before_record_write(); ahead.kind != SaveStep::kGo) return refused(ahead);
   bool ok = true;
   switch (action_) {
     case kAdd:
@@ -296,9 +360,11 @@ UpdateForm::SaveResult UpdateForm::write(bool finish) {
     default:
       break;
   }
-  if (ok) ok = tx->commit();
   if (!ok) return failed_code(db.last_error());
+  if (SaveStep in = within_save(); in.kind != SaveStep::kGo) return refused(in);
+  if (!tx->commit()) return failed_code(db.last_error());
   tx.reset();
+  save_ended(true);
 
   if (action_ == kAdd) saved_recno_ = file_.record_number();
   if (finish) {

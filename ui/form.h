@@ -5,14 +5,25 @@
 // the screen as data, plus a subclass of UpdateForm with its own field
 // checks.
 //
-// A pass shows StatusMessage, accepts, and runs the checks of the field
-// just completed; Ctrl-Enter takes the whole screen into the record and
-// runs the checks of the current and every later field up to the save. A
-// check either lets the run go on (kNext, or kStay with the cursor put back
-// on a field) or ends it (kNewPass). Reaching the save field writes the
-// record: a change is held, read again by record number and compared whole
-// with the copy the form showed, inside one write transaction, so that
-// another station's change is reported instead of overwritten.
+// A pass runs the form's start_pass() (look-ups for display-only fields),
+// shows those fields and StatusMessage, accepts, and runs the checks of
+// the field just completed; Ctrl-Enter takes the whole screen into the
+// record and runs the checks of the current and every later field up to
+// the save (or, for a form that says so, only the current field's check,
+// as Enter would). A check either lets the run go on (kNext, or kStay with
+// the cursor put back on a field) or ends it (kNewPass).
+//
+// Reaching the save field writes the record. For a change the record is
+// held first, before any write transaction begins (a wait for another
+// station's hold never keeps the database's write lock), together with the
+// holds the form takes in before_transaction(). Then, inside one write
+// transaction: a change is read again by record number and compared whole
+// with the copy the form showed, so that another station's change is
+// reported instead of overwritten; the form's before_record_write() reads
+// counters and runs duplicate tests (or refuses); the record is added,
+// written back or deleted; and the form's within_save() writes the other
+// records of the save (a counter, a receipt, an invoice's paid amount) or
+// refuses it. A refusal or any failed write rolls the whole save back.
 //
 // The form keeps its state in the object between passes: a test can run a
 // pass with the keys fed so far, let another station act, and go on.
@@ -66,6 +77,16 @@ struct FormField {
   }
 };
 
+// A display-only field: a value shown with a picture, drawn when the form
+// opens and again at the start of every pass (after start_pass()).
+struct FormShow {
+  int row;
+  int col;
+  ui::Var var;
+  ui::Picture picture;
+  uint8_t attr = 0;  // 0: the window's colour
+};
+
 struct FormDef {
   // The window: size, top-left corner on the screen (0 centres), colour.
   int rows = 0, cols = 0, top = 0, left = 0;
@@ -90,6 +111,39 @@ struct FormDef {
   // For a file of one record (the company setup): the record number it
   // must have. An add then writes exactly that record or nothing.
   int64_t fixed_recno = 0;
+
+  // Display-only fields, refreshed on every pass.
+  std::vector<FormShow> shows;
+  // The status texts set after each wait by RecordAction ("Invoice will be
+  // Added" for the invoice form).
+  std::string added_text = "Record will be Added";
+  std::string changed_text = "Record will be Changed";
+  std::string delete_text = "Press Enter to Delete";
+  // true: Ctrl-Enter takes the screen and runs the checks of the current
+  // and every later field up to the save. false: Ctrl-Enter completes the
+  // current field and runs its check only, as Enter does (the receipt
+  // continuation window).
+  bool ctrl_enter_runs_later_checks = true;
+};
+
+// What a step of the save tells it (before_transaction(), within_save()).
+struct SaveStep {
+  enum Kind {
+    kGo,      // the save goes on
+    kStop,    // rolled back; the stop window shows `text`
+    kRefuse,  // rolled back; `text` on the message line, a beep, the cursor on `field`
+  };
+  Kind kind = kGo;
+  std::string text;
+  int field = 0;  // kRefuse: 0 puts the cursor on the code field
+
+  static SaveStep Go() { return {}; }
+  // The stop window with the text of error `code` (90 for 0).
+  static SaveStep Stop(int code);
+  static SaveStep StopText(std::string text) { return {kStop, std::move(text), 0}; }
+  static SaveStep Refuse(std::string message, int field = 0) {
+    return {kRefuse, std::move(message), field};
+  }
 };
 
 // What a field's check tells the run.
@@ -161,13 +215,27 @@ class UpdateForm {
   int64_t saved_recno() const { return saved_recno_; }
 
   // How a save ended.
-  enum class SaveResult { kWritten, kChanged, kFailed };
-  // The save: for a change, inside one write transaction, hold and read the
-  // record again by number; gone (35) turns it into an add; different in
-  // any field from the saved copy gives "CHANGED BY ANOTHER STATION" and
-  // shows the other station's version (kChanged). Then add, write back or
-  // delete. A failed write shows the stop window and the form stays open
-  // (kFailed, RecordAction unchanged). With `finish` the form ends after
+  enum class SaveResult { kWritten, kChanged, kFailed, kRefused };
+  // The save, in this order:
+  // 1. For a change, the record is held and read by number, outside any
+  //    transaction (a held record is waited for up to the timing value;
+  //    still held: the stop window "RECORD IS ALREADY HELD", kFailed).
+  //    Then before_transaction() (the holds of other records).
+  // 2. In one write transaction: a change reads the record again by
+  //    number; gone (35) turns it into an add; different in any field from
+  //    the saved copy gives "CHANGED BY ANOTHER STATION" and shows the
+  //    other station's version (kChanged). Then before_write(),
+  //    before_record_write(), add, write back or delete, within_save(),
+  //    commit.
+  // A failed write (the record's own, one of within_save()'s, or the
+  // commit) shows the stop window with its error (kFailed); a hook
+  // (before_transaction(), before_record_write(), within_save()) stopping
+  // shows the stop window with its text (kFailed), refusing shows its
+  // message with a beep and puts the cursor on its field (kRefused). In
+  // every one of these the save is rolled back, the holds are released
+  // (save_ended(false) is called for the form's others), RecordAction is
+  // unchanged (but a change whose record was gone stays an add) and the
+  // form stays open. With `finish` the form ends after
   // writing; without, it stays open on the record as now stored, as a
   // change (the company setup saved from its header and footer form).
   SaveResult write(bool finish);
@@ -190,6 +258,27 @@ class UpdateForm {
   virtual void record_to_screen() {}
   // Derived fields of the record, just before it is written.
   virtual void before_write() {}
+  // The start of every pass, before the display-only fields and the status
+  // are shown: look-ups for those fields (a customer's name).
+  virtual void start_pass() {}
+  // The save, before its write transaction begins (after the form's own
+  // record is held for a change): hold the other records the save will
+  // write. Go, or stop / refuse the save before anything is written.
+  virtual SaveStep before_transaction() { return SaveStep::Go(); }
+  // The save, inside its write transaction, just before the record's own
+  // add, change or delete (after before_write()): the tests that must see
+  // the data as the save will leave it (a number another station took
+  // meanwhile: Refuse("CREATES DUPLICATE KEY", the number's field)), and
+  // the counters read. Go, or stop / refuse the save.
+  virtual SaveStep before_record_write() { return SaveStep::Go(); }
+  // The save, inside its write transaction, after the record's own add,
+  // change or delete (RecordAction tells which; the record's number is
+  // file().record_number()): write the other records of the save. Any
+  // failed write here fails the save even when Go is returned.
+  virtual SaveStep within_save() { return SaveStep::Go(); }
+  // The save is over, outside the transaction: written (committed) or
+  // not (rolled back). Release the holds of other records here.
+  virtual void save_ended(bool /*written*/) {}
   // The form ends without writing (Esc on field 1, Ctrl-Esc).
   virtual void on_abandon() {}
 
@@ -222,6 +311,8 @@ class UpdateForm {
  private:
   Check run_field(int field, int key);
   void show_status();
+  void show_shows();
+  bool store_field(int field);
 
   ui::Console& console_;
   FileBase& file_;
@@ -237,7 +328,7 @@ class UpdateForm {
   bool written_ = false;
 };
 
-// The status texts of the form protocol.
+// The status texts of the form protocol (the defaults of FormDef).
 inline constexpr std::string_view kRecordWillBeAdded = "Record will be Added";
 inline constexpr std::string_view kRecordWillBeChanged = "Record will be Changed";
 inline constexpr std::string_view kPressEnterToDelete = "Press Enter to Delete";

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace invtest {
+namespace inv::testkit {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "invoice-test-XXXXXX").string();
@@ -28,4 +28,4 @@ std::filesystem::path BinaryDir() {
   return FromEnv("INVOICE_BINARY_DIR", INVOICE_BINARY_DIR_DEFAULT);
 }
 
-}  // namespace invtest
+}  // namespace inv::testkit
