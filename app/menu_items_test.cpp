@@ -24,9 +24,9 @@ struct ItemScreen {
 const std::vector<ItemScreen>& ItemScreens() {
   static const std::vector<ItemScreen> screens = {
       {kInvoiceItem, "Invoice is not available yet"},
-      {kPriceListItem, "Price List is not available yet"},
+      {kPriceListItem, "Give Starting Item Code :"},
       {kSalesReturnItem, "Sales Return is not available yet"},
-      {kMailingListItem, "Mailing List is not available yet"},
+      {kMailingListItem, "By Customer Code"},
       {kAmountReceivedItem, "Amount Received is not available yet"},
       {kInvoiceListItem, "Invoice List is not available yet"},
       {kCompanySetupItem, "C O P A N Y    S E T U P    F O R M"},

@@ -26,7 +26,7 @@
 #include <memory>
 #include <string>
 
-#include "data/seed.h"
+#include "seed/seed.h"
 #include "reports/frame.h"
 #include "reports/master_reports.h"
 #include "reports/report.h"

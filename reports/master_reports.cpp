@@ -102,7 +102,7 @@ void PRCLST(Station& st) {
   PriceListLayout l = PriceList(st, today);
   BuildReport(st, l.page, [&](Build& b) {
     st.PRMMST.clear();
-    st.PRMMST.get_number(1);
+    (void)st.PRMMST.get_number(1);  // none: a blank heading
     st.ITM.CDGRP = start.raw();
     st.ITMMST.set_at(ITM_KEY);
     b.print(l.blank);

@@ -117,7 +117,7 @@ class MasterReportsTest : public ::testing::Test {
   // Compares the only report printed with reports/testdata/<name>.
   void ExpectReport(const std::string& name) {
     ASSERT_EQ(printed.size(), 1u) << name;
-    std::filesystem::path golden = invtest::SourceDir() / "reports" / "testdata" / name;
+    std::filesystem::path golden = testkit::SourceDir() / "reports" / "testdata" / name;
     if (std::getenv("INVOICE_UPDATE_GOLDEN")) {
       std::ofstream(golden, std::ios::binary) << printed[0];
       return;
@@ -130,7 +130,7 @@ class MasterReportsTest : public ::testing::Test {
     return std::filesystem::is_empty(dir);
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   testkit::TestStation t{dir.path()};
   std::vector<std::string> printed;
 };

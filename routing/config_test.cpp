@@ -17,7 +17,7 @@ using testkit::ScreenRow;
 using testkit::TestStation;
 
 TEST(FileValidTest, NamesAreCheckedAsOneTable) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   std::string d = dir.str() + "/";
   std::filesystem::create_directory(dir.path() / "sub");
   struct Case {
@@ -83,7 +83,7 @@ class ConfigTest : public ::testing::Test {
     ASSERT_TRUE(t.st.QV5CNFG.change());
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation t{dir.path()};
 };
 
@@ -181,7 +181,7 @@ TEST_F(ConfigTest, AClearedPrinterClearsItsPortAndGoesToTheNextSlot) {
 }
 
 TEST_F(ConfigTest, WithEmptyListsATypedNameIsEditedAgain) {
-  invtest::TempDir fresh;
+  testkit::TempDir fresh;
   TestStation e(fresh.path());
   e.st.QV5CNFG.clear();
   ASSERT_TRUE(e.st.QV5CNFG.add_as(1));

@@ -22,7 +22,7 @@ class CopiesTest : public ::testing::Test {
     ASSERT_TRUE(t.st.QV5CNFG.add_as(1));
   }
   void TearDown() override { SetPrinterFactoryForTesting(nullptr); }
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation t{dir.path()};
 };
 

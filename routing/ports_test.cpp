@@ -52,7 +52,7 @@ TEST(PortMapTest, LinesAreParsedAndBadLinesNamed) {
 }
 
 TEST(PortMapTest, AMappedPortIsFoundWhateverItsCase) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   std::ofstream(dir.path() / "ports.conf")
       << "LPT2 file:" << (dir.path() / "out.prn").string() << "\n";
   PortTarget t = ResolvePort(dir.path(), "lpt2");
@@ -77,7 +77,7 @@ TEST(PrinterStatusTest, DevFullIsOutOfPaper) {
 class FifoTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0); }
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   std::string fifo = (dir.path() / "printer").string();
 };
 
@@ -142,7 +142,7 @@ TEST_F(FifoTest, AReaderGoneMidJobIsAnIoError) {
 }
 
 TEST(PrinterStatusTest, AFilePortAppendsEveryPrint) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   PortTarget t;
   t.kind = PortTarget::kFile;
   t.target = (dir.path() / "printer.out").string();
@@ -167,7 +167,7 @@ TEST(PrinterStatusTest, AFilePortAppendsEveryPrint) {
 }
 
 TEST(PrinterStatusTest, NoMappingAndNoDeviceSaysWhereToLook) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   std::string why;
   PortTarget t = ResolvePort(dir.path(), "LPT1", &why);
   if (t.kind == PortTarget::kDevice) GTEST_SKIP() << "this machine has a printer device";

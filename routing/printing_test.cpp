@@ -26,7 +26,7 @@ std::string Slurp(const std::filesystem::path& p) {
 class PrintingTest : public ::testing::Test {
  protected:
   void SetUp() override { t.st.ReportFileName = "device.prn"; }
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation t{dir.path()};
 };
 
@@ -108,7 +108,7 @@ TEST_F(PrintingTest, AWriteErrorIsShownAndNothingIsRouted) {
 }
 
 TEST(PrintingStations, TwoStationsInOneDirectoryHaveTheirOwnReportFilesUntilTheyEnd) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   auto a = std::make_unique<TestStation>(dir.path());
   auto b = std::make_unique<TestStation>(dir.path());
   a->st.ReportFileName = "device.prn";

@@ -59,7 +59,7 @@ class RouteTest : public ::testing::Test {
   std::filesystem::path printer_out() const { return dir.path() / "printer.out"; }
   bool report_exists() { return std::filesystem::exists(ReportFilePath(t.st)); }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation t{dir.path()};
 };
 
@@ -187,7 +187,7 @@ TEST_F(RouteTest, TheReportFileItselfIsRefusedAsTarget) {
 }
 
 TEST(RouteStations, TwoStationsInOneDirectoryPrintAtOnceWithoutMixingTheirReports) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation a(dir.path()), b(dir.path());
   for (TestStation* s : {&a, &b}) s->st.ReportFileName = "device.prn";
   std::filesystem::path out_a = dir.path() / "a.prn", out_b = dir.path() / "b.prn";

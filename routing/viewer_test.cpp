@@ -46,7 +46,7 @@ class ViewerTest : public ::testing::Test {
   }
   std::string Row(int r) { return t.console.row_text(r); }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation t{dir.path()};
 };
 
