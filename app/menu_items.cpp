@@ -3,6 +3,7 @@
 // are not available yet.
 #include "app/main_menu.h"
 #include "masters/masters.h"
+#include "reports/invoice_reports.h"
 #include "reports/master_reports.h"
 
 namespace inv {
@@ -19,7 +20,12 @@ MenuSetup StandardMenu(const std::string& backup_program) {
   setup.procedures[kItemsItem] = ITMTBL;
   setup.procedures[kPriceListItem] = PRCLST;
   setup.procedures[kMailingListItem] = CSTMAILMNU;
+  setup.procedures[kInvoiceListItem] = INVLSTMNU;
+  setup.procedures[kTaxReportItem] = TAXREP;
+  setup.procedures[kDailyReportItem] = DAILYREP;
+  setup.procedures[kCustomerStatementItem] = CUSTFINST;
   AddMasterReports(setup.printouts);
+  AddInvoiceReports(setup.printouts);
   return setup;
 }
 

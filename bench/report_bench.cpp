@@ -26,10 +26,10 @@
 #include <memory>
 #include <string>
 
-#include "seed/seed.h"
 #include "reports/frame.h"
 #include "reports/master_reports.h"
 #include "reports/report.h"
+#include "seed/seed.h"
 #include "station/station.h"
 #include "ui/headless.h"
 #include "ui/keys.h"

@@ -66,6 +66,8 @@ struct RangeDef {
   uint8_t attr = 0x70;
   std::vector<RangeText> texts;
   RangeEntry start, end;
+  // A window of one value (the daily report's date): no end entry.
+  bool single = false;
   // Entries after the end value (the number of labels).
   std::vector<RangeEntry> more;
   // True when the end value lies before the start value: `beeps` beeps and
