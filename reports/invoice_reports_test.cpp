@@ -277,7 +277,7 @@ TEST_F(InvoiceReportsTest, ReceivablesByInvoiceNumberOfOneInvoice) {
                           {8, "12/01/26"},
                           {17, "C002"},
                           {37, "35.34"},
-                          {47, "7.07"},
+                          {48, "7.07"},
                           {66, "11.00"},
                           {76, "17.27"}},
                          80) +
