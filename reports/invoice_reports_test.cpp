@@ -229,6 +229,11 @@ class InvoiceReportsTest : public ::testing::Test {
         [this](const std::filesystem::path& p) { printed.push_back(ReadFile(p)); });
   }
   void TearDown() override {
+    if (std::getenv("INVOICE_DUMP_REPORTS") && !printed.empty())
+      std::ofstream(std::string("/tmp/") +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt",
+                    std::ios::binary)
+          << printed[0];
     reports::SetFinishedReportObserver(nullptr);
     reports::ResetProgressInterval();
   }
@@ -319,6 +324,135 @@ TEST_F(InvoiceReportsTest, InvoiceListByCustomer) {
 TEST_F(InvoiceReportsTest, InvoiceListByDate) {
   t.Run(INVLSTDT, "12/01/26{Enter}12/23/26{Enter}{Esc}");
   ExpectReport("invlstdt_december.txt");
+}
+
+TEST_F(InvoiceReportsTest, EscInARangeWindowWritesNoFile) {
+  // Esc in the start entry of each window; for the date windows after a
+  // date was typed and the entry stepped back to.
+  struct Case {
+    void (*procedure)(Station&);
+    const char* keys;
+  };
+  const Case cases[] = {{ARINVNO, "{Esc}"},
+                        {ARCSTCD, "{Esc}"},
+                        {CUSTFINST, "C001{Enter}{Up}{Esc}"},
+                        {TAXREP, "12/01/26{Enter}{Up}{Esc}"},
+                        {DAILYREP, "{Esc}"},
+                        {INVLSTNO, "5{Enter}{Up}{Esc}"},
+                        {INVLSTCD, "{Esc}"},
+                        {INVLSTDT, "{Esc}"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_TRUE(t.Run(c.procedure, c.keys));
+    EXPECT_TRUE(printed.empty());
+    EXPECT_TRUE(NoReportFile());
+    EXPECT_EQ(t.st.ReportFileName.str(), "device.prn");
+  }
+}
+
+TEST_F(InvoiceReportsTest, EndBeforeStartBeepsTwiceAndEditsTheStartAgain) {
+  int beeps = t.Beeps();
+  // The dates: the end before the start, then a good range.
+  t.Run(TAXREP, "12/23/26{Enter}12/01/26{Enter}12/01/26{Enter}12/01/26{Enter}{Esc}");
+  EXPECT_EQ(t.Beeps(), beeps + 2);
+  ASSERT_EQ(printed.size(), 1u);
+  // Only the return-only code RT has no figures on 12/01; SP has 1003.
+  EXPECT_TRUE(
+      Holds(Cols({{5, "SP"}, {12, "Sangamon"}, {36, "8.7500"}, {52, "32.50"}, {71, "2.84"}}, 74)));
+  EXPECT_FALSE(Holds("Return Town"));
+  printed.clear();
+  EXPECT_TRUE(t.Run(ARINVNO, "1005{Enter}1001{Enter}{Esc}{Esc}"));
+  EXPECT_EQ(t.Beeps(), beeps + 4);
+  EXPECT_TRUE(printed.empty());
+}
+
+TEST_F(InvoiceReportsTest, EscWhileBuildingLeavesNoFile) {
+  reports::SetProgressInterval(std::chrono::milliseconds(0));
+  EXPECT_TRUE(t.Run(ARCSTCD, "C001{Enter}C005{Enter}{Esc}"));
+  EXPECT_TRUE(printed.empty());
+  EXPECT_TRUE(NoReportFile());
+  EXPECT_EQ(t.backend.pending(), 0u);
+}
+
+TEST_F(InvoiceReportsTest, AnEmptyRangePrintsHeaderZeroTotalsAndFooter) {
+  t.Run(ARINVNO, "5000{Enter}6000{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 1u);
+  std::vector<std::string> l = Lines();
+  // The header (8), the totals with blank figures (8), CR and 44 fill
+  // lines, the footer and its form feed.
+  ASSERT_EQ(l.size(), 20u);
+  EXPECT_EQ(l[13], std::string(78, ' '));
+  EXPECT_EQ(l[16], "");
+  EXPECT_EQ(l[17], std::string(43, '\n'));
+  EXPECT_EQ(l[18], Cols({{37, "PAGE #:"}, {44, "  1"}}, 46));
+  EXPECT_EQ(l[19], "\f");
+}
+
+TEST_F(InvoiceReportsTest, ManyInvoicesEjectThePageBeforeTheTotals) {
+  // 22 more unpaid invoices of C005: 44 body lines, the line counter past
+  // 52, so a blank line with a form feed, then the totals on page 2.
+  Fixture f(t.st);
+  for (int k = 0; k < 22; ++k)
+    f.Invoice(2000 + k, Day(12, 20), "C005", "CH", {{"02B2NAILS", 1, 10, 0}});
+  t.Run(ARINVNO, "2000{Enter}2021{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 1u);
+  const std::string& r = printed[0];
+  std::string totals_head = "\r\n------------------------[ T O T A L S";
+  size_t eject = r.find("\r\n\r\n\f");
+  ASSERT_NE(eject, std::string::npos);
+  // Page 1: 44 lines of invoices, the eject line, then 7 fill lines and the
+  // footer; page 2: the header, then the totals.
+  EXPECT_NE(r.find("\r\n\r\n\f\r" + std::string(7, '\n') + "\r\n" +
+                   Cols({{37, "PAGE #:"}, {44, "  1"}}, 46) + "\r\n\f\r\n"),
+            std::string::npos);
+  size_t page2 = r.find("PAGE #:  1");
+  EXPECT_LT(eject, page2);
+  EXPECT_GT(r.find(totals_head), page2);
+  EXPECT_NE(r.find("\r\n" + Cols({{9, "233.86"}, {73, "233.86"}}, 78) + "\r\n"), std::string::npos);
+  EXPECT_NE(r.find("PAGE #:  2"), std::string::npos);
+}
+
+TEST_F(InvoiceReportsTest, ALongStatementRepeatsItsHeadingAndTheNextStartsAtPage1) {
+  Fixture f(t.st);
+  for (int k = 0; k < 22; ++k)
+    f.Invoice(3000 + k, Day(12, 24), "C004", "CH", {{"02B2NAILS", 1, 10, 0}});
+  t.Run(CUSTFINST, "C004{Enter}C005{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 1u);
+  std::vector<std::string> pages;
+  const std::string& r = printed[0];
+  for (size_t at = 0, ff; (ff = r.find('\f', at)) != std::string::npos; at = ff + 1)
+    pages.push_back(r.substr(at, ff - at));
+  // C004 on two pages, then the grand totals page; each page holds its
+  // customer's heading once.
+  ASSERT_EQ(pages.size(), 3u);
+  auto count = [](const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(pages[0], "Customer Code & Name:C004"), 1u);
+  EXPECT_EQ(count(pages[1], "Customer Code & Name:C004"), 1u);
+  EXPECT_NE(pages[0].find("Page #:  1"), std::string::npos);
+  EXPECT_NE(pages[1].find("Page #:  2"), std::string::npos);
+  EXPECT_NE(pages[2].find("GRAND  TOTALS :"), std::string::npos);
+  EXPECT_NE(pages[2].find("Page #:  1"), std::string::npos);
+  // 21 invoices on page 1 (the line counter reaches 58 after the 21st),
+  // 1008 and the rest on page 2.
+  EXPECT_EQ(count(pages[0], "12/24/26       10.63"), 20u);
+  EXPECT_EQ(count(pages[1], "12/24/26       10.63"), 2u);
+  EXPECT_NE(pages[1].find("TOTALS    :"), std::string::npos);
+}
+
+TEST_F(InvoiceReportsTest, AnInvoiceNotOnFileAndATaxCodeGoneLeaveBlanks) {
+  // 1006's tax code goes: its rate is 0, the whole amount less shipping is
+  // the tax base and the tax 0.
+  t.st.TAX.CD = "CH";
+  ASSERT_TRUE(t.st.TAXMST.get(TAX_KEY));
+  ASSERT_TRUE(t.st.TAXMST.remove());
+  t.Run(INVLSTNO, "1006{Enter}1006{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_TRUE(Holds(Cols({{39, "Add Tax @"}, {49, " 0.0000"}, {56, "%      :"}}, 76) + "\r\n"));
+  EXPECT_TRUE(Holds(Cols({{39, "Sub Totals              :"}, {72, "40.00"}}, 76)));
 }
 
 }  // namespace
