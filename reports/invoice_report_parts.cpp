@@ -55,6 +55,41 @@ int64_t AlongInvoices::sum(Build& b, int32_t n) {
   return s;
 }
 
+void ReceiptsAlongCustomers::start(Build& b, std::string_view from) {
+  st_.RECD.clear();
+  st_.REC.CSTCD = from;
+  st_.RECD.set_at(REC_RECKEY2);
+  have_ = b.read(st_.RECD);
+}
+
+int64_t ReceiptsAlongCustomers::sum(Build& b) {
+  const INVRecord& i = st_.INV;
+  RECRecord& r = st_.REC;
+  auto before = [&] {
+    int c = CompareCodes(r.CSTCD.raw(), i.CSTCD.raw());
+    return c < 0 || (c == 0 && r.INVNO < i.INVNO);
+  };
+  while (have_ && before()) have_ = b.read(st_.RECD);
+  int64_t s = 0;
+  while (have_ && r.INVNO == i.INVNO && CompareCodes(r.CSTCD.raw(), i.CSTCD.raw()) == 0) {
+    s += r.AMTRECD.units;
+    have_ = b.read(st_.RECD);
+  }
+  if (s == i.AMTPAID.units) return s;
+  // Somewhere else too: every receipt of the invoice, by its number. The
+  // receipt in the buffer, the next one in customer order, is read again
+  // afterwards.
+  const RECRecord next = r;
+  const bool had = have_;
+  s = ReceiptsOf(b, st_, i.INVNO);
+  if (had) {
+    r = next;
+    st_.RECD.set_at(REC_RECKEY2);
+    have_ = b.read(st_.RECD);
+  }
+  return s;
+}
+
 bool AskInvoiceNumbers(Station& st, int32_t& start, int32_t& end) {
   RangeDef range;
   range.rows = 3;

@@ -61,6 +61,27 @@ class AlongInvoices {
   bool have_ = false;
 };
 
+// The receipts of invoices read in customer order (INV:CSTKEY): the
+// receipts are read once along REC:RECKEY2 (customer code, invoice number)
+// alongside. A receipt filed under another customer than its invoice's is
+// not met there; so when the receipts met do not add up to the invoice's
+// own paid amount, the invoice's receipts are looked up by invoice number
+// (REC:RECKEY1) instead, and the sum is always that of every receipt of
+// the invoice.
+class ReceiptsAlongCustomers {
+ public:
+  explicit ReceiptsAlongCustomers(Station& st) : st_(st) {}
+  // Positions at the first receipt of customer `from` or later.
+  void start(Build& b, std::string_view from);
+  // The receipts of the invoice in INV, in cents; invoices come in key
+  // order.
+  int64_t sum(Build& b);
+
+ private:
+  Station& st_;
+  bool have_ = false;
+};
+
 // The range windows. Each returns false on Esc (nothing printed).
 // Invoice numbers, 3 x 62: "Give Starting Invoice No:" and "And Ending
 // Invoice No:", both from 0; an end below the start beeps twice.

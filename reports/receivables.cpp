@@ -169,6 +169,8 @@ void ARCSTCD(Station& st) {
 
   BuildReport(st, page, [&](Build& b) {
     auto within = [&] { return CompareCodes(i.CSTCD.raw(), end.raw()) <= 0; };
+    reports::ReceiptsAlongCustomers receipts(st);
+    receipts.start(b, start.raw());
     st.INVOICE.clear();
     i.CSTCD = start.raw();
     st.INVOICE.set_at(INV_CSTKEY);
@@ -181,7 +183,7 @@ void ARCSTCD(Station& st) {
       bool heading_printed = false;
       do {
         // The deposit counts as paid, as in the receivables by number.
-        paid.units = reports::ReceiptsOf(b, st, i.INVNO) + i.DEPOSIT.units;
+        paid.units = receipts.sum(b) + i.DEPOSIT.units;
         returned.units = reports::ReturnOf(b, st, i.INVNO);
         if (paid.units + returned.units < i.INVAMT.units) {
           if (!heading_printed) b.print(heading);
