@@ -455,5 +455,29 @@ TEST_F(InvoiceReportsTest, AnInvoiceNotOnFileAndATaxCodeGoneLeaveBlanks) {
   EXPECT_TRUE(Holds(Cols({{39, "Sub Totals              :"}, {72, "40.00"}}, 76)));
 }
 
+TEST_F(InvoiceReportsTest, AReceiptFiledUnderAnotherCustomerStillCounts) {
+  // A receipt of 1006 (C003) filed under C001: read alongside in customer
+  // order it is met among C001's receipts; 1006's receipts are then looked
+  // up by its number.
+  Fixture f(t.st);
+  f.Receipt(9, Day(12, 23), 1006, 2.5, "C");
+  t.st.REC.CSTCD = "C001";
+  ASSERT_TRUE(t.st.RECD.change());
+  t.Run(ARCSTCD, "C001{Enter}C005{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_TRUE(
+      Holds("\r\n" +
+            Cols({{6, "1006"}, {17, "12/23/26"}, {35, "42.50"}, {64, "2.50"}, {75, "40.00"}}, 79) +
+            "\r\n"));
+  // C001's invoices as before.
+  EXPECT_TRUE(Holds(
+      "\r\n" +
+      Cols({{6, "1001"}, {17, "11/09/26"}, {34, "108.75"}, {64, "8.75"}, {74, "100.00"}}, 79) +
+      "\r\n"));
+  EXPECT_TRUE(Holds(Cols(
+      {{3, "G R A N D   T O T A L :"}, {34, "197.47"}, {50, "7.07"}, {63, "22.25"}, {74, "168.15"}},
+      79)));
+}
+
 }  // namespace
 }  // namespace inv
