@@ -479,5 +479,14 @@ TEST_F(InvoiceReportsTest, AReceiptFiledUnderAnotherCustomerStillCounts) {
       79)));
 }
 
+TEST_F(InvoiceReportsTest, AWriteErrorIsShownAndNothingIsRouted) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::filesystem::create_symlink("/dev/full", t.st.report_dir.path() / "device.prn");
+  t.Run(CUSTFINST, "C001{Enter}C005{Enter}{dump}{Esc}");
+  EXPECT_TRUE(printed.empty());
+  EXPECT_NE(t.snapshots.str().find("No space left on device"), std::string::npos);
+  EXPECT_TRUE(NoReportFile());
+}
+
 }  // namespace
 }  // namespace inv
