@@ -77,8 +77,8 @@ struct RangeDef {
 };
 
 // Shows the range window and edits its entries: leading field, start, end
-// (none when `single`), any further entries, trailing field. True once the trailing field is
-// reached; false on Esc in the leading field (Esc in the start entry steps
+// (none when `single`), any further entries, trailing field. True once the
+// trailing field is reached; false on Esc in the leading field (Esc in the start entry steps
 // back to it) or Ctrl-Esc anywhere: the caller returns, nothing is printed.
 bool AskRange(Station& st, const RangeDef& def);
 
