@@ -6,11 +6,13 @@
 // closed by then (screens, data files, the terminal put back) and the
 // backup program is started in this process's place. Should that still
 // fail, a new session starts and shows why, so the operator loses nothing.
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "app/main_menu.h"
 #include "app/startup.h"
 #include "data/record_manager.h"
+#include "data/sqlite_storage.h"
 #include "station/station.h"
 #include "ui/console.h"
 #include "ui/headless.h"
@@ -35,11 +38,35 @@ using inv::ProgramOptions;
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 
+// Why the database file in `dir` cannot be trusted at all, or "".
+std::string DatabaseFileProblem(const std::filesystem::path& dir) {
+  int64_t expected = 0, actual = 0;
+  if (inv::DatabaseFileTruncated(dir / inv::kDatabaseFileName, &expected, &actual))
+    return "the database " + (dir / inv::kDatabaseFileName).string() + " is cut short (" +
+           std::to_string(actual) + " of its " + std::to_string(expected) +
+           " bytes): it cannot be mended here; restore it from a backup";
+  return "";
+}
+
+bool ReadOnlyFileSystem(const std::filesystem::path& dir) {
+  struct statvfs fs;
+  return statvfs(dir.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+}
+
 // Why a data directory cannot hold the database, or "" when it can.
 std::string DataDirectoryProblem(const std::filesystem::path& dir) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec))
+  if (!std::filesystem::exists(dir, ec))
     return "the data directory " + dir.string() + " does not exist";
+  if (!std::filesystem::is_directory(dir, ec))
+    return dir.string() + " is not a directory (--data names the folder that holds " +
+           inv::kDatabaseFileName + ")";
+  if (ReadOnlyFileSystem(dir))
+    return "the data directory " + dir.string() +
+           " is on a read-only file system; the program writes there (invoice --check only "
+           "reads)";
+  std::string damaged = DatabaseFileProblem(dir);
+  if (!damaged.empty()) return damaged;
   inv::Database probe(dir);
   if (probe.ok()) return "";
   if (probe.open_error() == inv::kNetworkFileSystem)
@@ -50,17 +77,27 @@ std::string DataDirectoryProblem(const std::filesystem::path& dir) {
 
 int RunCheck(const ProgramOptions& o) {
   std::error_code ec;
+  if (!std::filesystem::is_directory(o.data_dir, ec)) {
+    std::cerr << "invoice: " << DataDirectoryProblem(o.data_dir) << "\n";
+    return kFailure;
+  }
   if (!std::filesystem::exists(o.data_dir / "invoice.db", ec)) {
     std::cerr << "invoice: there is no database (invoice.db) in " << o.data_dir.string() << "\n";
     return kFailure;
   }
-  std::string problem = DataDirectoryProblem(o.data_dir);
+  std::string problem = DatabaseFileProblem(o.data_dir);
   if (!problem.empty()) {
-    std::cerr << "invoice: " << problem << "\n";
+    std::cout << "invoice.db is damaged:\n" << problem << "\n";
     return kFailure;
   }
-  inv::Database db(o.data_dir);
-  std::string report = db.check_all();
+  // Read only: the check changes nothing, and works on read-only media.
+  inv::Database db(o.data_dir, true);
+  if (!db.ok()) {
+    std::cerr << "invoice: cannot open the database in " << o.data_dir.string() << ": "
+              << inv::ErrorText(db.open_error()) << "\n";
+    return kFailure;
+  }
+  std::string report = db.check_schema() + db.check_all();
   if (report.empty()) {
     std::cout << "invoice.db: no damage found\n";
     return 0;
@@ -70,20 +107,18 @@ int RunCheck(const ProgramOptions& o) {
   return kFailure;
 }
 
-bool ReadScript(const std::string& file, std::string* script, std::string* why) {
-  std::ostringstream text;
-  if (file == "-") {
-    text << std::cin.rdbuf();
-  } else {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      *why = "cannot read the key script " + file;
-      return false;
-    }
-    text << in.rdbuf();
+// Opens the key script: standard input for "-". -1 and *why when it cannot
+// be read.
+int OpenScript(const std::string& file, std::string* why) {
+  if (file == "-") return STDIN_FILENO;
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    *why = "cannot read the key script " + file + ": it is a directory";
+    return -1;
   }
-  *script = text.str();
-  return true;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) *why = "cannot read the key script " + file;
+  return fd;
 }
 
 // One session after another: a new one only when the backup hand-over
@@ -138,27 +173,31 @@ int main(int argc, char** argv) {
   try {
     if (o.check) return RunCheck(o);
 
+    // The key script is read as a stream while the program runs: from a
+    // pipe the keys act as they arrive.
     std::unique_ptr<inv::ui::HeadlessBackend> headless;
     if (o.keys_file) {
-      std::string script, why;
-      if (!ReadScript(*o.keys_file, &script, &why)) {
+      std::string why;
+      int fd = OpenScript(*o.keys_file, &why);
+      if (fd < 0) {
         std::cerr << "invoice: " << why << "\n";
         return kUsage;
       }
       headless = std::make_unique<inv::ui::HeadlessBackend>(&std::cout, o.attributes);
-      try {
-        headless->feed(script);
-      } catch (const std::invalid_argument& e) {
-        std::cerr << "invoice: " << *o.keys_file << ": " << e.what() << "\n";
-        return kUsage;
-      }
+      headless->stream_from(fd);
     }
     std::string problem = DataDirectoryProblem(o.data_dir);
     if (!problem.empty()) {
       std::cerr << "invoice: " << problem << "\n";
       return kFailure;
     }
-    return RunSessions(o, headless.get());
+    try {
+      return RunSessions(o, headless.get());
+    } catch (const inv::ui::KeyScriptError& e) {
+      std::cout << std::flush;
+      std::cerr << "invoice: " << *o.keys_file << ": " << e.what() << "\n";
+      return kUsage;
+    }
   } catch (const std::exception& e) {
     // The terminal is back to normal here: the session's objects are gone.
     std::cerr << "invoice: " << e.what() << "\n";

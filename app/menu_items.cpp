@@ -2,7 +2,9 @@
 // the screens call. Items and printouts without one here show that they
 // are not available yet.
 #include "app/main_menu.h"
+#include "invoicing/invoicing.h"
 #include "masters/masters.h"
+#include "payments/payments.h"
 #include "reports/invoice_reports.h"
 #include "reports/master_reports.h"
 
@@ -10,6 +12,7 @@ namespace inv {
 
 MenuSetup StandardMenu(const std::string& backup_program) {
   MenuSetup setup;
+  setup.procedures[kInvoiceItem] = INVTBL;
   setup.procedures[kCompanySetupItem] = PRMFRM;
   setup.procedures[kTaxRatesItem] = TAXTBL;
   setup.procedures[kSalespeopleItem] = SLSTBL;
@@ -18,6 +21,8 @@ MenuSetup StandardMenu(const std::string& backup_program) {
   };
   setup.procedures[kCustomersItem] = CSTTBL;
   setup.procedures[kItemsItem] = ITMTBL;
+  setup.procedures[kAmountReceivedItem] = RECTBL;
+  setup.procedures[kSalesReturnItem] = SLSRTNTBL;
   setup.procedures[kPriceListItem] = PRCLST;
   setup.procedures[kMailingListItem] = CSTMAILMNU;
   setup.procedures[kInvoiceListItem] = INVLSTMNU;

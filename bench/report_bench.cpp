@@ -9,6 +9,8 @@
 //   CSTPRT       the whole procedure as the operator runs it: the progress
 //                window, the report file in the station's directory, the
 //                hand-over to routing
+//   CSTPRTAgainstPlainSql  the scan and the report in turn in every
+//                iteration, under the same load: the ratio of the two
 // Each benchmark also reports the process's peak resident set after it ran
 // (peak_rss_mb; the benchmarks run in this order, smaller file first), which
 // must not grow with the file.
@@ -21,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -88,28 +91,38 @@ struct StationBench {
   Station st;
 };
 
-void BM_PlainSql(benchmark::State& state) {
-  fs::path dir = DataDir(state.range(0));
+// The plain scan: every column of every customer in key order. Returns the
+// rows read.
+int64_t PlainScan(sqlite3* db) {
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM CSTMST ORDER BY upper(CD)", -1, &s, nullptr);
+  size_t bytes = 0;
+  int64_t rows = 0;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    int cols = sqlite3_column_count(s);
+    for (int c = 0; c < cols; ++c) {
+      sqlite3_column_text(s, c);
+      bytes += static_cast<size_t>(sqlite3_column_bytes(s, c));
+    }
+    ++rows;
+  }
+  sqlite3_finalize(s);
+  benchmark::DoNotOptimize(bytes);
+  return rows;
+}
+
+sqlite3* OpenPlain(const fs::path& dir) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2((dir / "invoice.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
       SQLITE_OK)
     std::abort();
+  return db;
+}
+
+void BM_PlainSql(benchmark::State& state) {
+  sqlite3* db = OpenPlain(DataDir(state.range(0)));
   int64_t rows = 0;
-  for (auto _ : state) {
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM CSTMST ORDER BY upper(CD)", -1, &s, nullptr);
-    size_t bytes = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      int cols = sqlite3_column_count(s);
-      for (int c = 0; c < cols; ++c) {
-        sqlite3_column_text(s, c);
-        bytes += static_cast<size_t>(sqlite3_column_bytes(s, c));
-      }
-      ++rows;
-    }
-    sqlite3_finalize(s);
-    benchmark::DoNotOptimize(bytes);
-  }
+  for (auto _ : state) rows += PlainScan(db);
   sqlite3_close(db);
   state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
   state.counters["peak_rss_mb"] = static_cast<double>(MaxRssKb()) / 1024.0;
@@ -165,8 +178,32 @@ void BM_CSTPRT(benchmark::State& state) {
   state.counters["peak_rss_mb"] = static_cast<double>(MaxRssKb()) / 1024.0;
 }
 
+// The report and the plain scan one after the other in every iteration, so
+// that both meet the same load on the machine: ratio = report / scan.
+void BM_CSTPRTAgainstPlainSql(benchmark::State& state) {
+  StationBench b(state.range(0));
+  sqlite3* db = OpenPlain(b.dir);
+  using Clock = std::chrono::steady_clock;
+  double sql_s = 0, report_s = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    PlainScan(db);
+    auto t1 = Clock::now();
+    inv::CSTPRT(b.st);
+    auto t2 = Clock::now();
+    sql_s += std::chrono::duration<double>(t1 - t0).count();
+    report_s += std::chrono::duration<double>(t2 - t1).count();
+  }
+  sqlite3_close(db);
+  double n = static_cast<double>(state.iterations());
+  state.counters["sql_ms"] = sql_s / n * 1000;
+  state.counters["report_ms"] = report_s / n * 1000;
+  state.counters["ratio"] = report_s / sql_s;
+}
+
 }  // namespace
 
+BENCHMARK(BM_CSTPRTAgainstPlainSql)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSql)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFormat)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

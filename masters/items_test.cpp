@@ -1,7 +1,9 @@
 // The item table and form: the page in key order, the 12-character locator,
 // the look-up used by invoice and return lines, and the code checks.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include "data/sqlite_storage.h"
 #include "masters/master_forms.h"
 #include "masters/masters.h"
 #include "tests/support/tempdir.h"
@@ -150,6 +152,33 @@ TEST_F(ItemTest, LabelKeyShowsItsNoticeAndTheTableGoesOn) {
   EXPECT_FALSE(a.Run(ITMTBL, "{F2}{dump}{Enter}"));
   EXPECT_NE(a.snapshots.str().find("Item labels is not available yet"), std::string::npos);
   EXPECT_EQ(a.Row(8), ItemRow("A100", "First", "   1.000"));
+}
+
+TEST_F(ItemTest, ItemWithARateTooWideForItsFieldIsShownAndReportedWhenOpened) {
+  AddItem("A100", "First", 1);
+  AddItem("B200", "Second", 2);
+  AddItem("C300", "Third", 3);
+  {
+    // Another tool writes 12 digits into RATE (6.3).
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / kDatabaseFileName).c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE ITMMST SET RATE = 123456789012 WHERE CDGRP = 'B200'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  EXPECT_FALSE(a.Run(ITMTBL, "{dump}{Down}{Enter}{dump}{Enter}{dump}"));
+  EXPECT_EQ(a.Dumped(0, 8), ItemRow("A100", "First", "   1.000"));
+  EXPECT_EQ(a.Dumped(0, 9), ItemRow("B200", "Second", "########"));
+  EXPECT_EQ(a.Dumped(0, 10), ItemRow("C300", "Third", "   3.000"));
+  bool reported = false;
+  for (int r = 1; r <= ui::kRows; ++r)
+    reported = reported || a.Dumped(1, r).find("'INVALID DATA'") != std::string::npos;
+  EXPECT_TRUE(reported);
+  // Enter goes on into the form, on the record as stored.
+  EXPECT_EQ(a.Dumped(2, 11), ItemStatusRow("Record will be Changed"));
+  EXPECT_EQ(a.st.ITM.CDGRP.str(), "B200");
+  EXPECT_EQ(a.st.ITM.RATE.units, 123456789012);
 }
 
 }  // namespace

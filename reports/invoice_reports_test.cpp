@@ -15,6 +15,7 @@
 
 #include "invoicing/money.h"
 #include "reports/frame.h"
+#include "routing/printing.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/test_station.h"
 
@@ -248,7 +249,7 @@ class InvoiceReportsTest : public ::testing::Test {
     }
     EXPECT_EQ(printed[0], ReadFile(golden)) << name;
   }
-  bool NoReportFile() { return std::filesystem::is_empty(t.st.report_dir.path()); }
+  bool NoReportFile() { return !std::filesystem::exists(ReportFilePath(t.st)); }
   // The report's lines (CR LF taken off; form feeds and bare CRs stay).
   std::vector<std::string> Lines() const {
     std::vector<std::string> out;

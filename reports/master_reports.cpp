@@ -5,6 +5,7 @@
 #include "masters/masters.h"
 #include "reports/frame.h"
 #include "reports/report.h"
+#include "ui/picture.h"
 #include "ui/window.h"
 
 namespace inv {
@@ -101,8 +102,11 @@ void PRCLST(Station& st) {
   Date today = st.console.today();
   PriceListLayout l = PriceList(st, today);
   BuildReport(st, l.page, [&](Build& b) {
-    st.PRMMST.clear();
-    (void)st.PRMMST.get_number(1);  // none: a blank heading
+    if (!st.PRMMST.get_number(1)) {
+      int code = st.db.last_error();
+      st.PRMMST.clear();
+      if (code != kRecordNotFound) b.read_failed(code);
+    }
     st.ITM.CDGRP = start.raw();
     st.ITMMST.set_at(ITM_KEY);
     b.print(l.blank);
@@ -161,7 +165,8 @@ struct Label {
     add2 = c.ADD2.raw();
     city = c.CITY.raw();
     state = c.STATE.raw();
-    zip = c.ZIP.raw();
+    // The zip as printed (digits and the hyphen of a ZIP+4), cut to 6.
+    zip = ui::ZipText(c.ZIP.raw());
   }
 };
 

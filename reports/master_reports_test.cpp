@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "reports/frame.h"
+#include "routing/printing.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/test_station.h"
 
@@ -79,7 +80,7 @@ void Fixture(Station& st) {
   AddItem(st, "02B2TAPELONGERCODE", "Measuring tape", "EA", 0);
   AddCustomer(st, "C001", "RET", "Ann Archer", "Archer & Daughters Hardware Co", "Springfield",
               "62701");
-  AddCustomer(st, "C002", "WHO", "Bob Baker", "Baker Supply", "Peoria", "61602-12");
+  AddCustomer(st, "C002", "WHO", "Bob Baker", "Baker Supply", "Peoria", "616021234");
   AddCustomer(st, "C003", "RET", "Cid Cole", "", "Decatur", "62521");
   AddCustomer(st, "C004", "WHO", "Dee Dunn", "Dunn Wholesale", "Champaign", "61820");
   AddCustomer(st, "C005", "RET", "Eve Ellis", "Ellis Home", "Urbana", "61801");
@@ -124,11 +125,8 @@ class MasterReportsTest : public ::testing::Test {
     }
     EXPECT_EQ(printed[0], ReadFile(golden)) << name;
   }
-  // Nothing left in the station's report directory.
-  bool NoReportFile() {
-    std::filesystem::path dir = t.st.report_dir.path();
-    return std::filesystem::is_empty(dir);
-  }
+  // No report file left in the station's report directory.
+  bool NoReportFile() { return !std::filesystem::exists(ReportFilePath(t.st)); }
 
   testkit::TempDir dir;
   testkit::TestStation t{dir.path()};

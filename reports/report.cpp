@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ui/picture.h"
+
 namespace inv::reports {
 
 namespace {
@@ -59,31 +61,7 @@ void PutField(std::string& out, size_t at, const Item& it, int16_t page) {
     Put(out, at, FormatNumber(v, 0, p.decimals, false), p.width);
     return;
   }
-  char buf[32];
-  int width = p.width;
-  int64_t units = RoundHalfAway(v, p.decimals);
-  if ((units == 0 && p.blank_zero) || width <= 0 || width > 30) {
-    Put(out, at, FormatNumber(v, width, p.decimals, p.blank_zero), width);
-    return;
-  }
-  // Right to left: decimals, point, whole digits, sign.
-  bool negative = units < 0;
-  uint64_t u = negative ? static_cast<uint64_t>(-units) : static_cast<uint64_t>(units);
-  int i = 31;
-  for (int k = 0; k < p.decimals; ++k, u /= 10) buf[i--] = static_cast<char>('0' + u % 10);
-  if (p.decimals > 0) buf[i--] = '.';
-  do {
-    buf[i--] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u > 0 && i >= 0);
-  if (negative && i >= 0) buf[i--] = '-';
-  int len = 31 - i;
-  if (len > width || u > 0) {
-    Put(out, at, std::string(static_cast<size_t>(width), '#'), width);
-    return;
-  }
-  std::memset(out.data() + at, ' ', static_cast<size_t>(width - len));
-  std::memcpy(out.data() + at + (width - len), buf + i + 1, static_cast<size_t>(len));
+  Put(out, at, FormatNumber(v, p.width, p.decimals, p.blank_zero), p.width);
 }
 
 // Appends the line's text to out: its items at their columns, blanks
@@ -108,8 +86,13 @@ void AppendLine(std::string& out, const Line& line, int16_t page) {
 }  // namespace
 
 std::string FormatNumber(double value, int width, int decimals, bool blank_zero) {
+  if (width > 0) {
+    ui::Picture pic = ui::Picture::Number(width, decimals);
+    return (blank_zero ? pic.BlankZero() : pic).FormatNumber(value);
+  }
+  // No width: the digits alone.
   int64_t units = RoundHalfAway(value, decimals);
-  if (units == 0 && blank_zero) return std::string(static_cast<size_t>(width), ' ');
+  if (units == 0 && blank_zero) return "";
   bool negative = units < 0;
   uint64_t u = negative ? static_cast<uint64_t>(-units) : static_cast<uint64_t>(units);
   uint64_t scale = 1;
@@ -119,10 +102,7 @@ std::string FormatNumber(double value, int width, int decimals, bool blank_zero)
     std::string frac = std::to_string(u % scale);
     s += '.' + std::string(static_cast<size_t>(decimals) - frac.size(), '0') + frac;
   }
-  if (negative) s = '-' + s;
-  if (width <= 0) return s;
-  if (static_cast<int>(s.size()) > width) return std::string(static_cast<size_t>(width), '#');
-  return std::string(static_cast<size_t>(width) - s.size(), ' ') + s;
+  return negative ? '-' + s : s;
 }
 
 Item Txt(int col, std::string text) { return {col, std::move(text), false, {}, PageCounter{}}; }

@@ -69,7 +69,9 @@ struct Pic {
 
 // The text of a number in a picture: right-aligned in `width`, `decimals`
 // decimals (rounded half away from zero), a leading '-' for a negative
-// value; blanks for zero with blank_zero; '#'s when it does not fit.
+// value; blanks for zero with blank_zero; '#'s when it does not fit. The
+// shared number pictures of ui/picture.h, so that a figure prints as the
+// screens show it; width 0 gives the digits alone.
 std::string FormatNumber(double value, int width, int decimals, bool blank_zero);
 
 // What a field is linked to. Read when its block is printed.

@@ -88,7 +88,6 @@ std::string FILEVALID(std::string_view name, int* error) {
 }
 
 std::string GET_FILENAME(Station& st) {
-  (void)st.QV5CNFG.get_number(kConfigRecord);  // start-up always writes record 1
   Text<78> name;
   std::string expanded;
   ui::Window w(st.console, 6, 51, 15, 11, kWindowColour, "GET_CPY2");
@@ -134,7 +133,8 @@ std::string GET_FILENAME(Station& st) {
       int field = w.field();
       st.RecordAction = kChange;
       UPDCNFG(st);
-      (void)st.QV5CNFG.get_number(kConfigRecord);
+      // The buffer holds the set-up as stored, not edits left unsaved.
+      if (!st.QV5CNFG.get_number(kConfigRecord)) st.QV5CNFG.clear();
       w.select(field);
       continue;
     }

@@ -99,9 +99,10 @@ bool PRINTR_READY(Station& st) {
   NotReadyWindow window(st, port);
   for (;;) {
     std::string detail;
-    PortState s = PrinterForPort(st.db.dir(), port)->status(&detail);
+    std::unique_ptr<Printer> printer = PrinterForPort(st.db.dir(), port);
+    PortState s = printer->status(&detail);
     if (s == PortState::kReady) return true;
-    if (!window.ask(s, detail)) return false;
+    if (!window.ask(s, detail, printer->where())) return false;
   }
 }
 

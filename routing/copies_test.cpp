@@ -104,6 +104,7 @@ struct ScriptedPrinter : Printer {
     return s;
   }
   std::unique_ptr<Output> open(std::string*, std::function<bool()>) override { return nullptr; }
+  std::string where() const override { return "/dev/usb/lp1"; }
   std::deque<PortState>* states;
   int* asked;
 };
@@ -144,6 +145,8 @@ TEST_F(CopiesTest, NotReadyOffersRetryInOneWindowUntilThePrinterIsReady) {
       t.Dumped(0, 16),
       ScreenRow({{22, side}, {25, "F1"}, {28, "Help"}, {48, "ESC"}, {52, "Cancel"}, {60, side}}));
   EXPECT_EQ(t.Dumped(1, 11), ScreenRow({{22, side}, {35, "Out of paper"}, {60, side}}));
+  EXPECT_EQ(t.Dumped(1, 15), ScreenRow({{22, side}, {32, "the fixture says so"}, {60, side}}));
+  EXPECT_EQ(t.Dumped(1, 17), ScreenRow({{22, side}, {35, "/dev/usb/lp1"}, {60, side}}));
 
   struct Case {
     const char* keys;

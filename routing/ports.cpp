@@ -62,7 +62,7 @@ PortState StateOfErrno(int err) {
 }
 
 std::string ErrnoText(int err) {
-  if (err == ENXIO) return "Printer off-line (no device or reader)";
+  if (err == ENXIO) return "Off-line (no device or reader)";
   return std::strerror(err);
 }
 
@@ -135,13 +135,14 @@ class FdOutput : public Output {
 class DevicePrinter : public Printer {
  public:
   explicit DevicePrinter(PortTarget t) : t_(std::move(t)) {}
+  std::string where() const override { return t_.target; }
 
   PortState status(std::string* detail) override {
     IgnoreSigpipe();
     int fd = ::open(t_.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
       int err = errno;
-      if (detail) *detail = t_.target + ": " + ErrnoText(err);
+      if (detail) *detail = ErrnoText(err);
       return StateOfErrno(err);
     }
     PortState s = PortState::kReady;
@@ -166,7 +167,7 @@ class DevicePrinter : public Printer {
       int ready = ::poll(&p, 1, 0);
       if (ready == 1 && (p.revents & (POLLERR | POLLHUP))) {
         s = PortState::kIoError;
-        why = "Printer off-line";
+        why = "Off-line";
       } else if (ready == 0) {
         s = PortState::kBusy;
         why = "The printer takes no data";
@@ -180,7 +181,7 @@ class DevicePrinter : public Printer {
       why = ErrnoText(err);
     }
     ::close(fd);
-    if (detail) *detail = why.empty() ? "" : t_.target + ": " + why;
+    if (detail) *detail = why;
     return s;
   }
 
@@ -202,12 +203,13 @@ class DevicePrinter : public Printer {
 class FilePrinter : public Printer {
  public:
   explicit FilePrinter(PortTarget t) : t_(std::move(t)) {}
+  std::string where() const override { return t_.target; }
 
   PortState status(std::string* detail) override {
     int fd = open_fd();
     if (fd < 0) {
       int err = errno;
-      if (detail) *detail = t_.target + ": " + ErrnoText(err);
+      if (detail) *detail = ErrnoText(err);
       return StateOfErrno(err);
     }
     ::close(fd);
@@ -346,6 +348,12 @@ PortTarget ResolvePort(const std::filesystem::path& data_dir, std::string_view p
   PortMap map = ReadPortMap(data_dir);
   std::string name = Upper(Trim(port));
   if (auto it = map.ports.find(name); it != map.ports.end()) return it->second;
+  if (std::optional<std::string> queue = CupsDefaultQueue()) {
+    PortTarget t;
+    t.kind = PortTarget::kCups;
+    t.target = *queue;
+    return t;
+  }
   for (const char* dir : {"/dev/usb/lp", "/dev/lp"}) {
     for (int i = 0; i < 4; ++i) {
       std::string dev = dir + std::to_string(i);
@@ -373,6 +381,7 @@ std::unique_ptr<Printer> MakePrinter(const PortTarget& target, std::string why) 
     case PortTarget::kFile:
       return std::make_unique<FilePrinter>(target);
     case PortTarget::kCups:
+      if (CupsSupported()) return MakeCupsPrinter(target.target);
       return std::make_unique<MissingPrinter>("CUPS queue " + target.target +
                                               ": CUPS is not supported by this build");
     case PortTarget::kNone:

@@ -10,10 +10,10 @@
 //   LPT3  cups:Office_Laser
 //
 // '#' starts a comment; names compare upper-cased; the file is parsed
-// here, never handed to a shell. A port without a line goes to the first
+// here, never handed to a shell. A port without a line goes to the CUPS
+// default destination when a CUPS server answers, else to the first
 // printer device present (/dev/usb/lp0 ... lp3, then /dev/lp0 ... lp3).
-// CUPS queues are not supported by this build: a "cups:" line makes its
-// port report an I/O error that says so.
+// A build without libcups reports "cups:" ports as not supported.
 #pragma once
 
 #include <chrono>
@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,8 +53,9 @@ inline constexpr const char* kPortMapFile = "ports.conf";
 // Reads `data_dir`/ports.conf; an absent file is an empty map.
 PortMap ReadPortMap(const std::filesystem::path& data_dir);
 
-// The target of `port`: its line in the map, else the first printer
-// device present, else kNone (with `why` saying so).
+// The target of `port`: its line in the map, else the CUPS default
+// destination, else the first printer device present, else kNone (with
+// `why` saying so).
 PortTarget ResolvePort(const std::filesystem::path& data_dir, std::string_view port,
                        std::string* why = nullptr);
 
@@ -70,6 +72,8 @@ class Output {
   bool flush();
   // Flushes and closes. false on failure (the rest is dropped).
   bool finish();
+  // Drops what is buffered and not yet written (a cancelled print).
+  void discard() { buffer_.clear(); }
   // The reason of the last failure and its text (the system's message).
   PortState state() const { return state_; }
   const std::string& error() const { return error_; }
@@ -98,6 +102,8 @@ class Output {
 class Printer {
  public:
   virtual ~Printer() = default;
+  // Where it is: the device or file path, "CUPS queue NAME", or empty.
+  virtual std::string where() const { return ""; }
   // Asks the printer whether it can take a report now; `detail` gets the
   // system's message when it cannot.
   virtual PortState status(std::string* detail) = 0;
@@ -109,9 +115,18 @@ class Printer {
 
 // The printer of a target: a device file (LPGETSTATUS where the driver
 // has it, non-blocking writes with the target's time-out), a plain file
-// (appended to, always ready), or for kNone / kCups one that is never
-// ready, with `why` as its message.
+// (appended to, always ready), a CUPS queue (its state read over IPP
+// before printing: media-empty or media-needed is out of paper,
+// processing another job busy, stopped (disabled) an I/O error, a
+// queue not accepting jobs an I/O error; the report goes as one raw job),
+// or for kNone one that is never ready, with `why` as its message.
 std::unique_ptr<Printer> MakePrinter(const PortTarget& target, std::string why = "");
+
+// CUPS through libcups (false in a build without it): the printer of a
+// queue, and the default destination of the server that answers.
+bool CupsSupported();
+std::unique_ptr<Printer> MakeCupsPrinter(const std::string& queue);
+std::optional<std::string> CupsDefaultQueue();
 
 // Tests replace the printer of every port (nullptr: back to the map).
 using PrinterFactory = std::function<std::unique_ptr<Printer>(std::string_view port)>;

@@ -64,7 +64,8 @@ TEST(PrinterStatusTest, DevFullIsOutOfPaper) {
   auto p = MakePrinter(Device("/dev/full"));
   std::string detail;
   EXPECT_EQ(p->status(&detail), PortState::kOutOfPaper);
-  EXPECT_EQ(detail, "/dev/full: No space left on device");
+  EXPECT_EQ(detail, "No space left on device");
+  EXPECT_EQ(p->where(), "/dev/full");
   // And a write there fails the same way.
   std::string error;
   auto out = p->open(&error, nullptr);
@@ -85,7 +86,7 @@ TEST_F(FifoTest, AFifoWithoutReaderIsOffLineUntilAReaderComes) {
   auto p = MakePrinter(Device(fifo));
   std::string detail;
   EXPECT_EQ(p->status(&detail), PortState::kIoError);
-  EXPECT_EQ(detail, fifo + ": Printer off-line (no device or reader)");
+  EXPECT_EQ(detail, "Off-line (no device or reader)");
   int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   EXPECT_EQ(p->status(&detail), PortState::kReady) << detail;
@@ -163,7 +164,7 @@ TEST(PrinterStatusTest, AFilePortAppendsEveryPrint) {
   t.target = (dir.path() / "no-such-dir" / "x").string();
   std::string detail;
   EXPECT_EQ(MakePrinter(t)->status(&detail), PortState::kIoError);
-  EXPECT_EQ(detail, t.target + ": No such file or directory");
+  EXPECT_EQ(detail, "No such file or directory");
 }
 
 TEST(PrinterStatusTest, NoMappingAndNoDeviceSaysWhereToLook) {

@@ -122,5 +122,32 @@ TEST(PrintingStations, TwoStationsInOneDirectoryHaveTheirOwnReportFilesUntilThey
   EXPECT_TRUE(std::filesystem::is_directory(pb.parent_path()));
 }
 
+TEST(PrintingStations, ADirectoryLeftByAStationThatWasKilledIsRemovedByTheNext) {
+  testkit::TempDir dir, tmp;
+  const char* old = std::getenv("TMPDIR");
+  std::string was = old ? old : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  auto live = std::make_unique<TestStation>(dir.path());
+  std::filesystem::path live_dir = live->st.report_dir.path();
+  std::filesystem::path killed = tmp.path() / "invoice-station-killed";
+  std::filesystem::path making = tmp.path() / "invoice-station-making";
+  std::filesystem::path other = tmp.path() / "something-else";
+  for (const auto& d : {killed, making, other}) std::filesystem::create_directory(d);
+  std::ofstream(killed / ".in-use");
+  std::ofstream(killed / "device.prn") << "left over";
+  std::ofstream(other / ".in-use");
+  TestStation next(dir.path());
+  std::filesystem::path next_dir = next.st.report_dir.path();
+  if (old)
+    setenv("TMPDIR", was.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_FALSE(std::filesystem::exists(killed)) << "its lock file was not held";
+  EXPECT_TRUE(std::filesystem::exists(live_dir)) << "a live station's lock is held";
+  EXPECT_TRUE(std::filesystem::exists(making)) << "no lock file yet: being made";
+  EXPECT_TRUE(std::filesystem::exists(other));
+  EXPECT_TRUE(std::filesystem::exists(next_dir / ".in-use"));
+}
+
 }  // namespace
 }  // namespace inv

@@ -55,11 +55,15 @@ Branch PrinterBranch(Station& st, const std::filesystem::path& report) {
 
   std::string port = st.CurrentPort.str();
   std::unique_ptr<Printer> printer = PrinterForPort(st.db.dir(), port);
-  bool esc_while_waiting = false;
+  // Esc is looked for between blocks and while a write waits for the
+  // printer; once seen, the trailer is written, waiting for the printer
+  // as long as it takes data.
+  bool esc_seen = false;
+  bool esc_stops_waiting = true;
   std::string error;
   std::unique_ptr<Output> out = printer->open(&error, [&] {
-    if (!esc_while_waiting && EscPressed(st)) esc_while_waiting = true;
-    return esc_while_waiting;
+    if (esc_stops_waiting && !esc_seen && EscPressed(st)) esc_seen = true;
+    return esc_stops_waiting && esc_seen;
   });
   if (!out) {
     ErrorNotice(st.console, {"The printer on port " + port + " cannot be opened:", error,
@@ -71,11 +75,15 @@ Branch PrinterBranch(Station& st, const std::filesystem::path& report) {
 
   NotReadyWindow not_ready(st, port);
   CopyHooks hooks;
-  hooks.esc = [&] { return EscPressed(st); };
+  hooks.esc = [&] {
+    if (!esc_seen && EscPressed(st)) esc_seen = true;
+    if (esc_seen) esc_stops_waiting = false;
+    return esc_seen;
+  };
   hooks.control = ControlStrings(st);
   hooks.retry = [&](Output& o) {
-    if (esc_while_waiting) return false;
-    return not_ready.ask(o.state(), o.error());
+    if (esc_seen) return false;
+    return not_ready.ask(o.state(), o.error(), printer->where());
   };
   CopyEnd end = CopyEnd::kComplete;
   for (int i = 0; i < copies && end == CopyEnd::kComplete; ++i) end = CopyReport(f, *out, hooks);
@@ -89,8 +97,14 @@ Branch PrinterBranch(Station& st, const std::filesystem::path& report) {
       }
     }
   }
-  if (esc_while_waiting) end = CopyEnd::kCancelled;
-  if (end == CopyEnd::kCancelled) {
+  if (esc_seen) {
+    // Esc while a write waited: what was not sent is dropped and the
+    // trailer follows what the printer has.
+    esc_stops_waiting = false;
+    if (end != CopyEnd::kCancelled) {
+      out->discard();
+      out->put(kCancellationTrailer);
+    }
     out->finish();
     DeleteReport(report);
     return Branch::kEnd;

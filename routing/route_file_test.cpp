@@ -1,13 +1,19 @@
 // The destination menu driven through the headless console: the menu, the
 // printer and disk branches with their exact bytes, Esc during a copy,
 // write errors, and two stations printing at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "routing/copy.h"
 #include "routing/printing.h"
 #include "routing/routing.h"
 #include "routing/routing_windows.h"
@@ -122,6 +128,96 @@ TEST_F(RouteTest, EscDuringACopyWritesTheTrailerAndEndsRoutingAtOnce) {
   EXPECT_TRUE(t.Run(Route, "{Right}{Enter}3{Enter}{Enter}x"));
   EXPECT_EQ(t.backend.pending(), 1u) << "the menu was not shown again";
   EXPECT_EQ(Slurp(printer_out()), std::string("((Cancelled))\x12\x0c"));
+  EXPECT_FALSE(report_exists());
+
+  // The same on the disk.
+  std::ofstream(ReportFilePath(t.st), std::ios::binary) << kReport;
+  std::string target = (dir.path() / "esc.prn").string();
+  EXPECT_TRUE(t.Run(Route, "{Right}{Right}{Enter}" + target + "{Enter}{Enter}x"));
+  EXPECT_EQ(t.backend.pending(), 1u);
+  EXPECT_EQ(Slurp(target), std::string("((Cancelled))\x12\x0c"));
+  EXPECT_FALSE(report_exists());
+}
+
+// Esc once 300 ms have passed since the first look: by then the copy
+// spends its time waiting for the slow printer, so the Esc is seen there.
+std::chrono::steady_clock::time_point g_first_look;
+bool EscAfterAWhile(Station&) {
+  if (g_esc_checks++ == 0) g_first_look = std::chrono::steady_clock::now();
+  return std::chrono::steady_clock::now() - g_first_look > std::chrono::milliseconds(300);
+}
+
+TEST_F(RouteTest, EscWhileASlowPrinterTakesDataStillEndsWithTheTrailer) {
+  std::string fifo = (dir.path() / "lp").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(dir.path() / "ports.conf", std::ios::trunc) << "LPT1 device:" << fifo << "\n";
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + " of a long report\r\n";
+  std::ofstream(ReportFilePath(t.st), std::ios::binary | std::ios::trunc) << big;
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::string got;
+  std::atomic<bool> stop{false};
+  std::thread slow([&] {
+    char buf[4096];
+    while (!stop) {
+      ssize_t n = ::read(reader, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<size_t>(n));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  SetEscCheckForTesting(EscAfterAWhile);
+  EXPECT_TRUE(t.Run(Route, "{Right}{Enter}3{Enter}{Enter}"));
+  // Let the reader take what is left in the pipe.
+  for (int i = 0; i < 200 && (got.size() < 15 ||
+                              got.substr(got.size() - 15) != std::string(kCancellationTrailer));
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  stop = true;
+  slow.join();
+  ::close(reader);
+  ASSERT_GE(got.size(), 15u);
+  EXPECT_EQ(got.substr(got.size() - 15), std::string(kCancellationTrailer));
+  std::string sent = got.substr(0, got.size() - 15);
+  EXPECT_LT(sent.size(), 3 * big.size());
+  EXPECT_TRUE((big + big + big).compare(0, sent.size(), sent) == 0) << "a prefix of the copies";
+  EXPECT_FALSE(report_exists());
+}
+
+std::string g_fifo;
+int g_reader = -1;
+int g_status_calls = 0;
+
+TEST_F(RouteTest, RetryPrintsOnceTheOffLinePrinterComesOnLine) {
+  g_fifo = (dir.path() / "lp").string();
+  ASSERT_EQ(mkfifo(g_fifo.c_str(), 0600), 0);
+  g_status_calls = 0;
+  g_reader = -1;
+  // The FIFO has no reader (off-line) at the first check; the printer is
+  // switched on before the second.
+  SetPrinterFactoryForTesting([](std::string_view) {
+    if (++g_status_calls == 2) g_reader = ::open(g_fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    PortTarget t;
+    t.kind = PortTarget::kDevice;
+    t.target = g_fifo;
+    return MakePrinter(t);
+  });
+  EXPECT_TRUE(t.Run(Route, "{Right}{Enter}{Enter}{Enter}{dump}{Enter}{Esc}"));
+  SetPrinterFactoryForTesting(nullptr);
+  EXPECT_NE(t.Dumped(0, 10).find("PRINTER (LPT1) NOT READY"), std::string::npos);
+  EXPECT_NE(t.Dumped(0, 15).find("Off-line (no device or reader)"), std::string::npos)
+      << t.Dumped(0, 15);
+  ASSERT_GE(g_reader, 0);
+  char buf[4096];
+  ssize_t n = ::read(g_reader, buf, sizeof buf);
+  ::close(g_reader);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), kPrinted);
+}
+
+TEST_F(RouteTest, AKeyScriptsEscAfterThePrintLeavesTheMenuAndDoesNotCancelTheCopy) {
+  SetEscCheckForTesting(nullptr);
+  EXPECT_TRUE(t.Run(Route, "{Right}{Enter}{Enter}{Enter}{Esc}"));
+  EXPECT_EQ(Slurp(printer_out()), kPrinted);
   EXPECT_FALSE(report_exists());
 }
 

@@ -1,6 +1,7 @@
 #include "routing/routing_windows.h"
 
 #include "routing/routing.h"
+#include "ui/headless.h"
 #include "ui/keys.h"
 
 namespace inv {
@@ -21,7 +22,7 @@ void ErrorNotice(ui::Console& console, std::initializer_list<std::string> lines)
   console.get_key();
 }
 
-bool NotReadyWindow::ask(PortState reason, std::string_view detail) {
+bool NotReadyWindow::ask(PortState reason, std::string_view detail, std::string_view where) {
   if (!w_) {
     w_.emplace(st_.console, 10, 39, 9, 22, 0x4F, "PRNT_ERR");
     ui::Window& w = *w_;
@@ -48,6 +49,10 @@ bool NotReadyWindow::ask(PortState reason, std::string_view detail) {
   w.text(3, 2, ui::Centre(PortStateText(reason), 37));
   w.blank(7, 2, 7, 38);
   w.text(7, 2, ui::Centre(detail.substr(0, 37), 37));
+  // The end of a long path says more than its start.
+  if (where.size() > 37) where = where.substr(where.size() - 37);
+  w.blank(9, 2, 9, 38);
+  w.text(9, 2, ui::Centre(where, 37));
   w.select(2);
   for (;;) {
     w.accept();
@@ -68,6 +73,9 @@ std::string ControlStrings::operator()(int code) {
 
 bool EscPressed(Station& st) {
   if (g_esc_check) return g_esc_check(st);
+  // A key script's keys are all waiting from the start and belong to the
+  // screens after the copy: the copy does not take them.
+  if (dynamic_cast<ui::HeadlessBackend*>(&st.console.backend())) return false;
   while (st.console.peek_key() != ui::kNoKey)
     if (st.console.get_key() == ui::kEsc) return true;
   return false;

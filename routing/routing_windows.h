@@ -27,8 +27,9 @@ void ErrorNotice(ui::Console& console, std::initializer_list<std::string> lines)
 class NotReadyWindow {
  public:
   NotReadyWindow(Station& st, std::string port) : st_(st), port_(std::move(port)) {}
-  // Shows the reason; true for Retry, false for Cancel or Esc.
-  bool ask(PortState reason, std::string_view detail);
+  // Shows the reason, the system's message and where the printer is; true
+  // for Retry, false for Cancel or Esc.
+  bool ask(PortState reason, std::string_view detail, std::string_view where);
 
  private:
   Station& st_;
@@ -55,7 +56,10 @@ class ControlStrings {
 };
 
 // True when a key is waiting and it is Esc; other waiting keys are taken
-// and dropped. The copies' keyboard check; tests may replace it.
+// and dropped. The copies' keyboard check; tests may replace it. With the
+// headless console (key scripts) it is always false: every key of a script
+// is waiting from the start, and they are meant for the screens after the
+// copy.
 bool EscPressed(Station& st);
 void SetEscCheckForTesting(bool (*check)(Station&));
 

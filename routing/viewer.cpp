@@ -308,7 +308,11 @@ void SHOW_FILE(Station& st, std::string_view name) {
   std::filesystem::path in_dir = ReportFilePath(st, name);
   if (std::filesystem::path(path).filename() == path && std::filesystem::exists(in_dir, ec))
     path = in_dir.string();
-  int rc = SHOWTEXT(st, path, top, left, rows, cols, attr & 0x0F, attr >> 4);
+  // The report's own path may be long or hold blanks (a TMPDIR of the
+  // user's): it is passed whole, not cut as a typed name is.
+  TextView view(st, top, left, rows, cols, attr);
+  int rc = view.open(path);
+  if (rc == kOk) view.run();
   if (rc != kOk) ViewerErrorBox(con, rc);
 }
 

@@ -203,8 +203,10 @@ TEST_F(ViewerTest, AHundredMegabyteFileIsScrolledInFixedMemory) {
   for (int i = 0; i < 2000; ++i) v.key(ui::kUp);
   v.key(ui::kEnd);
   v.key(ui::kHome);
+  // The index of 6000 lines and a line buffer; the margin is for the
+  // allocator (and a sanitizer's bookkeeping), far below the file's 100 MB.
   long grown = ResidentKb() - before;
-  EXPECT_LT(grown, 2048) << "resident memory grew by " << grown << " KB";
+  EXPECT_LT(grown, 8192) << "resident memory grew by " << grown << " KB";
 }
 
 TEST_F(ViewerTest, SetUpErrors) {
@@ -232,6 +234,15 @@ TEST_F(ViewerTest, SetUpErrors) {
   TextView v(t.st, 1, 1, 3, 3, 0x1F);
   ASSERT_EQ(v.open(Write("")), kOk);
   EXPECT_EQ(v.line(0).substr(0, 3), "of ");
+}
+
+TEST_F(ViewerTest, ShowTextTakesTheNameUpToItsFirstBlank) {
+  std::string p = Write("x\r\n");
+  t.backend.feed("{Esc}");
+  EXPECT_EQ(SHOWTEXT(t.st, p + " and more", 1, 1, 24, 80, 15, 1), kOk);
+  EXPECT_EQ(t.console.grid().at(1, 1).attr, 0x1F);
+  EXPECT_EQ(SHOWTEXT(t.st, p + ".none", 1, 1, 24, 80, 15, 1), kFileNotFound);
+  EXPECT_EQ(SHOWTEXT(t.st, p, 1, 1, 25, 80, 15, 1), kInvalidData);
 }
 
 void ShowMissing(Station& st) { SHOW_FILE(st, "/no/such/file.prn"); }
@@ -265,6 +276,25 @@ TEST_F(ViewerTest, ShowFileDrawsItsLegendAndShowsErrorsInABox) {
   EXPECT_EQ(t.Dumped(1, 16),
             testkit::ScreenRow({{17, "\xB3"}, {26, "Press any key to continue..."}, {63, "\xB3"}}));
   EXPECT_EQ(t.console.row_text(14), std::string(80, ' ')) << "all closed";
+}
+
+TEST_F(ViewerTest, AReportDirectoryWithABlankInItsPathIsShown) {
+  std::filesystem::path tmp = dir.path() / "my temp";
+  std::filesystem::create_directory(tmp);
+  const char* old = std::getenv("TMPDIR");
+  std::string was = old ? old : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
+  TestStation other(dir.path());
+  std::filesystem::path made = other.st.report_dir.path();  // made now, under TMPDIR
+  if (old)
+    setenv("TMPDIR", was.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  other.st.ReportFileName = "device.prn";
+  ASSERT_EQ(made.parent_path(), tmp);
+  std::ofstream(other.st.report_dir.path() / "device.prn", std::ios::binary) << "spaced\r\n";
+  EXPECT_TRUE(other.Run(ShowReport, "{dump}{Esc}"));
+  EXPECT_EQ(other.Dumped(0, 1), testkit::ScreenRow({{1, "spaced"}}));
 }
 
 }  // namespace

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing.
+# Installs the Debian packages a build needs, when any is missing.
+#   scripts/deps.sh program   what building the program needs (run.sh)
+#   scripts/deps.sh           also the tests, benchmarks and their tools
 # Runs apt-get directly as root, through sudo otherwise; when neither is
 # possible it names the packages to install and fails.
 set -euo pipefail
-packages=(g++ cmake ninja-build libsqlite3-dev libfmt-dev googletest libgtest-dev
-  libgmock-dev libbenchmark-dev tmux sqlite3 clang-format)
+packages=(g++ cmake ninja-build libsqlite3-dev libfmt-dev libcups2-dev)
+case "${1:-all}" in
+  program) ;;
+  all) packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux sqlite3 clang-format) ;;
+  *)
+    echo "usage: scripts/deps.sh [program]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -40,8 +40,11 @@ struct Printouts {
 
 // A directory of the station's own for its report file, so that two
 // stations started in one working directory never write into each other's
-// report. Made (mkdtemp under $TMPDIR, else /tmp) at the first path() and
-// removed with everything in it when the object goes.
+// report. Made (mkdtemp under $TMPDIR, else /tmp, as
+// "invoice-station-XXXXXX") at the first path() and removed with
+// everything in it when the object goes. It holds a lock file locked while
+// the station lives; making one first removes the directories of this
+// user's stations that ended without removing theirs (killed, crashed).
 class PrivateDirectory {
  public:
   PrivateDirectory() = default;
@@ -55,6 +58,7 @@ class PrivateDirectory {
 
  private:
   std::filesystem::path path_;
+  int lock_fd_ = -1;
 };
 
 // Runs a printout of the table, or says that `what` is not available yet

@@ -296,7 +296,7 @@ void BrowseTable::open() {
   saved_request_ = action_;
   window_.emplace(console_, def_.rows, def_.cols, def_.top, def_.left, def_.attr, def_.help_id);
   Window& w = *window_;
-  w.frame(def_.frame);
+  if (def_.frame) w.frame(*def_.frame);
   for (int r : def_.separators) w.separator(r);
   for (const BrowseText& t : def_.texts) w.text(t.row, t.col, t.text);
   w.empty(def_.empty_row, def_.empty_col);
@@ -322,6 +322,13 @@ bool BrowseTable::read_under_bar() {
   if (page_.empty()) return false;
   bar_ = std::clamp(bar_, 1, static_cast<int>(page_.size()));
   return read_number(page_[static_cast<size_t>(bar_ - 1)]);
+}
+
+// A record holding a value its field cannot take (written by another
+// tool) is shown like the others; opening it says so first (error 13), and
+// Enter goes on into the form.
+void BrowseTable::report_unfit() {
+  if (file_.unfit()) ui::StopWindow(console_, ErrorText(kInvalidData));
 }
 
 void BrowseTable::call_form(int16_t request) {
@@ -379,6 +386,7 @@ bool BrowseTable::cycle() {
   const int key = w.key();
   last_key_ = key;
   if (field == page_field_) bar_ = w.bar();
+  if (def_.ignore_key && def_.ignore_key(key)) return true;
 
   for (const BrowseKey& k : def_.keys) {
     if (key != k.key) continue;
@@ -448,6 +456,7 @@ void BrowseTable::page_key(int key) {
         return;
       }
       if (!def_.form) return;
+      report_unfit();
       call_form(kChange);
       if (action_ == kDone) build_around(file_.record_number());
       return;
@@ -459,6 +468,7 @@ void BrowseTable::page_key(int key) {
         return;
       }
       const int64_t deleted = page_[static_cast<size_t>(bar_ - 1)];
+      report_unfit();
       call_form(kDelete);
       if (action_ == kDone && def_.list) {
         list_show(top_);  // the bar keeps its row
