@@ -152,5 +152,25 @@ TEST(InvoiceReportItemsTest, CustomerStatementFromTheMainMenu) {
   EXPECT_FALSE(app.Showed("not available yet"));
 }
 
+TEST(InvoiceReportItemsTest, ReceivablesFromF5InTheInvoiceTables) {
+  InvoiceReportApp app;
+  // Item "Invoice": the table in number order, F5 the receivables by
+  // number; then in customer order, F5 the receivables by customer. Esc
+  // leaves each table.
+  std::string keys = "{Enter}N{F5}0{Enter}999{Enter}";
+  keys += kView;
+  keys += "{Esc}{Enter}C{F5}C001{Enter}C001{Enter}";
+  keys += kView;
+  keys += "{Esc}{Esc}y{Enter}";
+  EXPECT_TRUE(app.Run(keys));
+  ASSERT_EQ(app.printed.size(), 2u);
+  EXPECT_TRUE(
+      Holds(app.printed[0], "ACCOUNT  RECEIVABLES  BY  INVOICE  NUMBER  AS  ON [ 12/22/26 ]"));
+  EXPECT_TRUE(Holds(app.printed[0], "     7 12/21/26 C001"));
+  EXPECT_TRUE(Holds(app.printed[1], "| CUSTOMER-WISE  A/C  RECEIVABLES  AS  ON   12/22/26"));
+  EXPECT_TRUE(Holds(app.printed[1], "Customer Code & Name: C001   Customer C001"));
+  EXPECT_FALSE(app.Showed("not available yet"));
+}
+
 }  // namespace
 }  // namespace inv
