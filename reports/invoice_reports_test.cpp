@@ -489,5 +489,38 @@ TEST_F(InvoiceReportsTest, AWriteErrorIsShownAndNothingIsRouted) {
   EXPECT_TRUE(NoReportFile());
 }
 
+TEST_F(InvoiceReportsTest, ACodeStoredInLowerCaseLiesWithinTheRange) {
+  // An invoice whose customer code was stored in lower case (imported
+  // data): the key orders it with C003, and the end of every range
+  // compares codes upper-cased, so it is listed and what follows too.
+  Fixture f(t.st);
+  f.Invoice(1010, Day(12, 22), "c003", "CH", {{"02B2NAILS", 1, 20, 0}});
+  t.Run(INVLSTCD, "C001{Enter}C004{Enter}{Esc}");
+  t.Run(ARCSTCD, "C001{Enter}C003{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 2u);
+  // Its own group, under the customer found by the key.
+  EXPECT_NE(printed[0].find(
+                Cols({{1, "Cust Code & Customer Name:"}, {28, "c003"}, {37, "Cid Cole"}}, 66)),
+            std::string::npos);
+  EXPECT_NE(printed[0].find(Cols({{4, "1010"},
+                                  {10, "12/22/26"},
+                                  {19, "PO-1010"},
+                                  {40, "NET 30"},
+                                  {63, "0.00"},
+                                  {75, "21.25"}},
+                                 79)),
+            std::string::npos);
+  EXPECT_NE(printed[0].find("Customer Name: C004"), std::string::npos);
+  EXPECT_NE(
+      printed[1].find(Cols({{6, "1010"}, {17, "12/22/26"}, {35, "21.25"}, {75, "21.25"}}, 79)),
+      std::string::npos);
+  // Typed in lower case, the end code is taken upper-cased.
+  printed.clear();
+  t.Run(ARCSTCD, "c001{Enter}c002{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_TRUE(Holds("Customer Code & Name: C002"));
+  EXPECT_FALSE(Holds("C003"));
+}
+
 }  // namespace
 }  // namespace inv
