@@ -2,6 +2,7 @@
 // the screens call. Items and printouts without one here show that they
 // are not available yet.
 #include "app/main_menu.h"
+#include "documents/documents.h"
 #include "invoicing/invoicing.h"
 #include "masters/masters.h"
 #include "payments/payments.h"
@@ -25,6 +26,7 @@ MenuSetup StandardMenu(const std::string& backup_program) {
   setup.procedures[kPriceListItem] = PRCLST;
   setup.procedures[kMailingListItem] = CSTMAILMNU;
   AddMasterReports(setup.printouts);
+  AddDocuments(setup.printouts);
   return setup;
 }
 
