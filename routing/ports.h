@@ -119,8 +119,9 @@ class Printer {
 // has it, non-blocking writes with the target's time-out), a plain file
 // (appended to, always ready), a CUPS queue (its state read over IPP
 // before printing: media-empty or media-needed is out of paper,
-// processing another job busy, stopped (disabled) an I/O error, a
-// queue not accepting jobs an I/O error; the report goes as one raw job),
+// stopped (disabled) an I/O error, a queue not accepting jobs an I/O
+// error; one printing another job is ready, as the job waits its turn
+// there; the report goes as one raw job),
 // or for kNone one that is never ready, with `why` as its message.
 std::unique_ptr<Printer> MakePrinter(const PortTarget& target, std::string why = "");
 
