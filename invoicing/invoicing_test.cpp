@@ -743,6 +743,28 @@ TEST_F(InvoiceTableTest, AnEmptyFileOpensTheAddSequenceAndCtrlEscEndsIt) {
   EXPECT_EQ(Setup(a).INVNO, 42);
 }
 
+TEST_F(InvoiceTableTest, InsOnTheEmptyTableEndsInTheEmptyFileWindow) {
+  // Opened on the empty file: the add sequence, left at once, ends in the
+  // empty table. Ins there starts one more; left with the file still
+  // empty, the empty-file window follows at once (no third sequence), and
+  // any key leads back to the menu.
+  a.st.RecordAction = kDone;
+  EXPECT_TRUE(a.Run(INVTBL, "N{Ctrl-Esc}{dump}{Ins}{dump}{Ctrl-Esc}{dump}x"));
+  const std::string form42 = ScreenRow({{1, kSide},
+                                        {9, "Invoice No :"},
+                                        {21, "42"},
+                                        {52, "Date       :"},
+                                        {64, kToday},
+                                        {80, kSide}});
+  EXPECT_EQ(a.Dumped(0, 2),
+            ScreenRow({{15, "I N V O I C E S    B Y     I N V O I C E  N U M B E R"}}));
+  EXPECT_EQ(a.Dumped(1, 4), form42);
+  EXPECT_EQ(
+      a.Dumped(2, 12),
+      ScreenRow({{16, "\xB3"}, {20, "Records not available in the Invoice Table."}, {65, "\xB3"}}));
+  EXPECT_EQ(a.st.INVOICE.count(), 0);
+}
+
 TEST_F(InvoiceTableTest, CtrlEscInTheLinesEndsTheAddSequence) {
   a.st.RecordAction = kDone;
   EXPECT_FALSE(a.Run(INVTBL, "N" + kNewHeader + kWorkedLine + "{Ctrl-Esc}{dump}"));
