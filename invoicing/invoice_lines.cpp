@@ -331,7 +331,12 @@ class LineItems {
     d.row = [this] { fill_row(); };
     d.each_pass = [this] { totals_pass(); };
     d.unreadable = [this](int error) { st_.StatusMessage = ErrorText(error); };
-    d.form = [this] { OpenLineForm(st_, tax_rate_)->run(); };
+    d.form = [this] {
+      OpenLineForm(st_, tax_rate_)->run();
+      // "Record will be Added" and the form's other messages were the
+      // form's; the table shows only its own.
+      st_.StatusMessage = "";
+    };
     d.keys = {{ui::kF2, [this] { InvoicePrintout(st_); }},
               {ui::kF3, [this] { PackingSlip(st_); }},
               {ui::kF4, [this] { ShipToLabel(st_); }}};

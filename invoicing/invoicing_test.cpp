@@ -448,6 +448,18 @@ TEST_F(InvoiceTest, LinesAreAddedChangedAndDeletedAndTheAmountFollowsThem) {
   EXPECT_TRUE(Receipts().empty());  // no payment asked on a change
 }
 
+TEST_F(InvoiceTest, TheLineTableDoesNotKeepTheLineFormsMessage) {
+  // After a line is added, changed or deleted the table's top border is
+  // bare: "Record will be Added" and the like belong to the line form.
+  const std::string bare = ScreenRow({{1, "\xDA" + std::string(78, '\xC4') + "\xBF"}});
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{dump}{Enter}{Ctrl-Enter}{dump}{Ins}" +
+                                kWorkedLine + "{Del}{Enter}{dump}{Ctrl-Esc}"));
+  EXPECT_EQ(a.Dumped(0, 11), bare);
+  EXPECT_EQ(a.Dumped(1, 11), bare);
+  EXPECT_EQ(a.Dumped(2, 11), bare);
+  EXPECT_EQ(Lines(42), 1);
+}
+
 TEST_F(InvoiceTest, ItemNotOnFileIsLookedUpAndANewLineTakesItsRate) {
   // "A" is not an item: the item table opens at A1; Enter chooses it.
   EXPECT_TRUE(
