@@ -500,6 +500,29 @@ TEST_F(InvoiceTest, LookUpsOfSalespersonTaxAndCustomer) {
   EXPECT_EQ(inv.TERMS.str(), "NET 30 DAY");
 }
 
+TEST_F(InvoiceTest, ACustomerLookUpLeftWithoutAChoiceEndsACtrlEnterRun) {
+  // Ctrl-Enter on a fresh form: the salesperson and tax tables choose
+  // their first rows; the customer table left with Esc ends the run on
+  // the customer code, and nothing is written.
+  a.st.INVOICE.clear();
+  a.st.RecordAction = kAdd;
+  auto form = OpenInvoiceForm(a.st);
+  EXPECT_FALSE(a.Run(*form, "{Ctrl-Enter}{Enter}{Enter}{Esc}"));
+  EXPECT_EQ(a.st.INVOICE.count(), 0);
+  EXPECT_EQ(Setup(a).INVNO, 41);
+  EXPECT_EQ(a.Row(10), ScreenRow({{1, kSide}, {9, "Cust Code  :"}, {21, "[      ]"}, {80, kSide}}));
+  // A ship-to code not on file, its table left with Esc: the same.
+  EXPECT_FALSE(a.Run(*form, "C1{Enter}ZZ{Ctrl-Enter}{Esc}"));
+  EXPECT_EQ(a.st.INVOICE.count(), 0);
+  // Blank again, the ship-to is accepted and the invoice is saved.
+  EXPECT_TRUE(a.Run(*form, " {Ctrl-Enter}" + kWorkedLine + "{Ctrl-Esc}"));
+  INVRecord inv = Invoice(42);
+  EXPECT_EQ(inv.CSTCD.str(), "C1");
+  EXPECT_EQ(inv.SHPCD.str(), "");
+  EXPECT_EQ(inv.SALEPERSON.str(), "S1");
+  EXPECT_EQ(inv.TAXCD.str(), "T1");
+}
+
 TEST_F(InvoiceTest, TaxCodeNotOnFileMeansNoTax) {
   // Back up from the terms to the tax code, Q9, which is not on file; in a
   // Ctrl-Enter run the look-up left with Esc lets the run go on.
