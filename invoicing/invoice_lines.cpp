@@ -379,12 +379,14 @@ class LineItems {
       }
     }
     st_.INVITM.clear();
+    store_amount(ComputeInvoiceTotals(sub, st_.INV.SHIPHAND, tax_rate_));
+    // Shown with the shipping as stored (another station may have changed
+    // it; the store re-read the invoice).
     const auto t = ComputeInvoiceTotals(sub, st_.INV.SHIPHAND, tax_rate_);
     show_total(kSubTotal, t.subtotal);
     show_total(kTaxAmount, t.tax);
     show_total(kShipping, t.shiphand);
     show_total(kInvoiceAmount, t.amount);
-    store_amount(t);
     // The message line sits in the top of the frame.
     ui::Window& w = *table_->window();
     if (st_.StatusMessage.blank())

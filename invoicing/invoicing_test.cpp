@@ -640,6 +640,29 @@ TEST_F(InvoiceTest, NoLineIsSavedForAnInvoiceAnotherStationDeleted) {
   EXPECT_FALSE(HasInvoice(42));
 }
 
+TEST_F(InvoiceTest, TheAmountStoredWithALineGoesWithTheShippingAsStoredNow) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
+  TestStation b(dir.path());
+  // A is adding a line to 42 (shipping 5.00 in its buffer); B changes the
+  // shipping to 7.00 meanwhile.
+  Invoice(42);
+  a.st.INVITM.clear();
+  a.st.RecordAction = kAdd;
+  auto line = OpenLineForm(a.st, 8.25);
+  EXPECT_FALSE(a.Run(*line, "B1{Enter}1{Enter}"));
+  b.st.INV.INVNO = 42;
+  ASSERT_TRUE(b.st.INVOICE.get(INV_NOKEY));
+  b.st.RecordAction = kChange;
+  EXPECT_TRUE(b.Run(INVFRM, "{Enter}{Enter}{Enter}{Enter}{Enter}7{Ctrl-Enter}{Ctrl-Esc}"));
+  EXPECT_EQ(b.st.INV.SHIPHAND.units, 700);
+  EXPECT_EQ(a.st.INV.SHIPHAND.units, 500);
+  EXPECT_TRUE(a.Run(*line, "{Ctrl-Enter}"));
+  // (56.98575 + 1.005 + 7.00) + 57.99075 x 8.25 % = 69.7749...
+  INVRecord inv = Invoice(42);
+  EXPECT_EQ(inv.SHIPHAND.units, 700);
+  EXPECT_EQ(inv.INVAMT.units, 6977);
+}
+
 TEST_F(InvoiceTest, TheLineTableShowsSixLinesAPage) {
   EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
   for (int q = 2; q <= 8; ++q) {  // seven more lines, of quantities 2 to 8
