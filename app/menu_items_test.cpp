@@ -24,9 +24,9 @@ struct ItemScreen {
 const std::vector<ItemScreen>& ItemScreens() {
   static const std::vector<ItemScreen> screens = {
       {kInvoiceItem, "Table of Invoice in sequence of Invoice Number or Customer Code"},
-      {kPriceListItem, "Price List is not available yet"},
+      {kPriceListItem, "Give Starting Item Code :"},
       {kSalesReturnItem, "Sales Return No:"},
-      {kMailingListItem, "Mailing List is not available yet"},
+      {kMailingListItem, "By Customer Type"},
       {kAmountReceivedItem, "Receipt No   :"},
       {kInvoiceListItem, "Invoice List is not available yet"},
       {kCompanySetupItem, "C O P A N Y    S E T U P    F O R M"},

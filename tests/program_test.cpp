@@ -234,9 +234,9 @@ TEST(ProgramTest, EveryItemRunsItsProcedureOrSaysItIsNotAvailable) {
   };
   const Case cases[] = {
       {"Invoice", "", true},
-      {"Price List", "{Right}", false},
+      {"Price List", "{Right}", true},
       {"Sales Return", "{Down}", true},
-      {"Mailing List", "{Right}{Down}", false},
+      {"Mailing List", "{Right}{Down}", true},
       {"Amount Received", "{Down}{Down}", true},
       {"Invoice List", "{Right}{Down}{Down}", false},
       {"Company Setup", "{Down}{Down}{Down}{Right}{Up}{Up}{Up}", true},
