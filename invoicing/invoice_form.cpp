@@ -194,7 +194,9 @@ class InvoiceForm : public UpdateForm {
 
  private:
   Check check_number() {
-    if (st_.INV.INVNO == 0) {
+    // Zero is no number; nor is a negative one (the counter would then
+    // propose numbers below zero).
+    if (st_.INV.INVNO <= 0) {
       beep();
       select(kInvoiceNoField);
       return Check::kNewPass;

@@ -186,9 +186,18 @@ TEST_F(InvoiceTest, ZeroOrATakenNumberIsRefusedOnTheNumberField) {
   // 0: a beep, the cursor stays on the number.
   EXPECT_FALSE(a.Run(*form, "0{Enter}"));
   EXPECT_EQ(a.Beeps(), beeps + 1);
+  // A negative number the same: invoice numbers count up from 1.
+  EXPECT_FALSE(a.Run(*form, "-5{Enter}"));
+  EXPECT_EQ(a.Beeps(), beeps + 2);
+  EXPECT_EQ(a.Row(4), ScreenRow({{1, kSide},
+                                 {9, "Invoice No :"},
+                                 {21, "-5"},
+                                 {52, "Date       :"},
+                                 {64, kToday},
+                                 {80, kSide}}));
   // 42 (taken): the message and a beep, the cursor on the number again.
   EXPECT_FALSE(a.Run(*form, "42{Enter}"));
-  EXPECT_EQ(a.Beeps(), beeps + 2);
+  EXPECT_EQ(a.Beeps(), beeps + 3);
   EXPECT_EQ(a.Row(1), ScreenRow({{1, "\xC9" + std::string(78, '\xCD') + "\xBB"},
                                  {26, ui::Centre("CREATES DUPLICATE KEY", 30)}}));
   // 44 is free: typed on the same field, it is taken.
