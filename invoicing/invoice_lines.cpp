@@ -177,6 +177,8 @@ class PaymentWindow : public UpdateForm {
  protected:
   Check check(int field, int key) override {
     window_key_ = key;
+    // The message of a refused amount stands until a field is completed.
+    window().text(2, 12, std::string(kAmountAboveBalance.size(), ' '));
     switch (field) {
       case kModeField:
         if (st_.REC.CHK_CASH == "C") {

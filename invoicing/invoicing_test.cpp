@@ -321,6 +321,20 @@ TEST_F(InvoiceTest, PaymentUpToTheInvoiceAmountLessTheDepositToTheCent) {
   EXPECT_EQ(Receipts().size(), 1u);
 }
 
+TEST_F(InvoiceTest, ThePaymentWindowsMessageGoesWhenTheNextFieldIsCompleted) {
+  // 70.00 is refused with the message; back on the cheque number and on
+  // again, the message goes, and 60.00 is taken.
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine +
+                                "{Esc}K{Enter}{Enter}70{Enter}{dump}{Up}{Enter}{dump}60{Enter}"));
+  const std::string side = "\xBA";
+  EXPECT_EQ(
+      a.Dumped(0, 15),
+      ScreenRow(
+          {{1, kSide}, {16, side}, {27, "Amt is > (Inv Amt - Deposit)"}, {65, side}, {80, kSide}}));
+  EXPECT_EQ(a.Dumped(1, 15), ScreenRow({{1, kSide}, {16, side}, {65, side}, {80, kSide}}));
+  EXPECT_EQ(Invoice(42).AMTPAID.units, 6000);
+}
+
 TEST_F(InvoiceTest, PaymentModeOtherThanCKGBeepsTwiceAndStays) {
   EXPECT_TRUE(
       AddInvoice(a, kNewHeader + kWorkedLine + "{Esc}X{Enter}{dump}K{Enter}55{Enter}{Enter}"));
