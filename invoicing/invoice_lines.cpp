@@ -70,9 +70,12 @@ class LineForm : public UpdateForm {
       const bool chosen = st_.RecordAction == kDone;
       st_.RecordAction = saved;
       console().hide_cursor();
+      // Left without a choice: the cursor is back on the code, and a
+      // Ctrl-Enter run ends there, so that no line is saved for an item
+      // not on file.
       if (!chosen) {
         select(kItemCodeField);
-        return Check::kStay;
+        return Check::kNewPass;
       }
       st_.INI.ITMCDGRP = st_.ITM.CDGRP;
     }

@@ -471,6 +471,21 @@ TEST_F(InvoiceTest, LinesAreAddedChangedAndDeletedAndTheAmountFollowsThem) {
   EXPECT_TRUE(Receipts().empty());  // no payment asked on a change
 }
 
+TEST_F(InvoiceTest, AnItemLookUpLeftWithoutAChoiceEndsACtrlEnterRun) {
+  // Z9 is not an item: its table left with Esc keeps the line from being
+  // saved; A1 then goes through with the item's rate.
+  EXPECT_TRUE(
+      AddInvoice(a, kNewHeader + "Z9{Ctrl-Enter}{Esc}{dump}A1{Enter}3{Ctrl-Enter}{Ctrl-Esc}"));
+  EXPECT_EQ(a.Dumped(0, 13).substr(0, 30), ScreenRow({{1, kBar}, {4, "Z9"}}).substr(0, 30));
+  EXPECT_EQ(Lines(42), 1);
+  a.st.INI.INVNO = 42;
+  a.st.INVITM.set_at(INI_INVNOKEY);
+  ASSERT_TRUE(a.st.INVITM.next());
+  EXPECT_EQ(a.st.INI.ITMCDGRP.str(), "A1");
+  EXPECT_EQ(a.st.INI.QTY.units, 300);
+  EXPECT_EQ(a.st.INI.RATE.units, 19995);
+}
+
 TEST_F(InvoiceTest, TheLineTableDoesNotKeepTheLineFormsMessage) {
   // After a line is added, changed or deleted the table's top border is
   // bare: "Record will be Added" and the like belong to the line form.
