@@ -476,7 +476,10 @@ TEST_F(InvoiceTest, AnItemLookUpLeftWithoutAChoiceEndsACtrlEnterRun) {
   // saved; A1 then goes through with the item's rate.
   EXPECT_TRUE(
       AddInvoice(a, kNewHeader + "Z9{Ctrl-Enter}{Esc}{dump}A1{Enter}3{Ctrl-Enter}{Ctrl-Esc}"));
-  EXPECT_EQ(a.Dumped(0, 13).substr(0, 30), ScreenRow({{1, kBar}, {4, "Z9"}}).substr(0, 30));
+  EXPECT_EQ(
+      a.Dumped(0, 13),
+      ScreenRow(
+          {{1, kBar}, {4, "Z9"}, {56, "    0.00"}, {65, "   0.000"}, {75, " 0.00"}, {80, kBar}}));
   EXPECT_EQ(Lines(42), 1);
   a.st.INI.INVNO = 42;
   a.st.INVITM.set_at(INI_INVNOKEY);
