@@ -413,6 +413,10 @@ class LineItems {
     if (e == kInvalidData) {
       st_.StatusMessage = kAmountTooLarge;
       st_.console.beep();
+    } else if (e == kRecordNotFound) {
+      // Another station deleted the invoice (and its lines) meanwhile.
+      st_.StatusMessage = kInvoiceGone;
+      st_.console.beep();
     } else if (e != kOk) {
       st_.StatusMessage = ErrorText(e);
       st_.console.beep();

@@ -704,6 +704,24 @@ TEST_F(InvoiceTest, TheAmountStoredWithALineGoesWithTheShippingAsStoredNow) {
   EXPECT_EQ(inv.INVAMT.units, 6977);
 }
 
+TEST_F(InvoiceTest, TheLineTableSaysSoWhenAnotherStationDeletedItsInvoice) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
+  TestStation b(dir.path());
+  // While A is in 42's lines, B deletes 42 (the printout key lets B act).
+  a.st.printouts.INVPRT = [&](Station&) {
+    b.st.INV.INVNO = 42;
+    ASSERT_TRUE(b.st.INVOICE.get(INV_NOKEY));
+    b.st.RecordAction = kDelete;
+    EXPECT_TRUE(b.Run(INVFRM, "{Enter}"));
+  };
+  Invoice(42);
+  a.st.RecordAction = kChange;
+  EXPECT_FALSE(a.Run(INVFRM, "{Ctrl-Enter}{F2}{dump}"));
+  EXPECT_FALSE(HasInvoice(42));
+  EXPECT_EQ(a.Dumped(0, 11), ScreenRow({{1, "\xDA" + std::string(78, '\xC4') + "\xBF"},
+                                        {26, ui::Centre("INVOICE DELETED MEANWHILE", 30)}}));
+}
+
 TEST_F(InvoiceTest, TheLineTableShowsSixLinesAPage) {
   EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
   for (int q = 2; q <= 8; ++q) {  // seven more lines, of quantities 2 to 8
