@@ -4,17 +4,12 @@
 // it is whole again once the menu is left.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "app/main_menu.h"
 #include "invoicing/invoicing.h"
 #include "invoicing/money.h"
 #include "payments/payments.h"
-#include "reports/frame.h"
-#include "tests/support/app_test_support.h"
+#include "tests/support/report_app.h"
 #include "tests/support/test_station.h"
 #include "ui/window.h"
 
@@ -38,13 +33,8 @@ TEST(DocumentItems, EachDocumentOfTheTableReachesTheDestinationMenu) {
   st.SRE.SRNO = 12;
   st.PRM.CONM = "Bright Tools Ltd";
 
-  std::vector<std::string> printed;
-  reports::SetFinishedReportObserver([&](const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    printed.push_back(s.str());
-  });
+  testkit::PrintedReports capture;
+  std::vector<std::string>& printed = capture.printed;
   struct Case {
     const Procedure* printout;
     std::string what;
@@ -78,13 +68,12 @@ TEST(DocumentItems, EachDocumentOfTheTableReachesTheDestinationMenu) {
         same = same && app.backend.screen().at(r, col) == before.at(r, col);
     EXPECT_TRUE(same) << c.what;
   }
-  reports::SetFinishedReportObserver(nullptr);
 }
 
 // The calling screens themselves, each on its own record: the print keys
 // reach the destination menu with the document of that record, and the
 // screen shows again as it was before the key.
-class CallingScreensTest : public ::testing::Test {
+class CallingScreensTest : public ::testing::Test, protected testkit::PrintedReports {
  protected:
   void SetUp() override {
     Station& st = t.st;
@@ -136,14 +125,7 @@ class CallingScreensTest : public ::testing::Test {
     st.SRE.TAXCD = "T1";
     st.SRE.INVNO = 42;
     ASSERT_TRUE(st.SRETURN.add());
-    reports::SetFinishedReportObserver([this](const std::filesystem::path& p) {
-      std::ifstream in(p, std::ios::binary);
-      std::ostringstream s;
-      s << in.rdbuf();
-      printed.push_back(s.str());
-    });
   }
-  void TearDown() override { reports::SetFinishedReportObserver(nullptr); }
 
   // Reads the invoice / return / their first line into the buffers.
   void Records() {
@@ -171,7 +153,6 @@ class CallingScreensTest : public ::testing::Test {
 
   testkit::TempDir dir;
   testkit::TestStation t{dir.path()};
-  std::vector<std::string> printed;
 };
 
 const char* const kInvoiceText = "|  Invoice No  :     42";

@@ -4,24 +4,17 @@
 // and back to the main menu's exit.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "app/main_menu.h"
-#include "app/startup.h"
-#include "reports/frame.h"
-#include "tests/support/app_test_support.h"
+#include "tests/support/report_app.h"
 
 namespace inv {
 namespace {
 
-struct InvoiceReportApp : testkit::App {
+using testkit::Holds;
+
+struct InvoiceReportApp : testkit::MenuApp {
   InvoiceReportApp() {
-    EXPECT_EQ(st.open_all(), kOk);
-    console.fix_today(*DateFromYmd(2026, 12, 22));
-    console.fix_now(9 * 60 + 5);
     st.PRM = PRMRecord();
     st.PRM.CONM = "Bright Tools Ltd";
     st.PRM.FIN_RATE = 2;
@@ -57,39 +50,8 @@ struct InvoiceReportApp : testkit::App {
     st.REC.CHK_CASH = "C";
     EXPECT_TRUE(st.REC.AMTRECD.set(40));
     EXPECT_TRUE(st.RECD.add());
-    reports::SetFinishedReportObserver([this](const std::filesystem::path& p) {
-      std::ifstream in(p, std::ios::binary);
-      std::ostringstream s;
-      s << in.rdbuf();
-      printed.push_back(s.str());
-    });
   }
-  ~InvoiceReportApp() { reports::SetFinishedReportObserver(nullptr); }
-
-  // Starts the program as main() does and runs it on `keys`. True when it
-  // ended through the main menu's exit before the keys ran out.
-  bool Run(const std::string& keys) {
-    backend.feed(keys);
-    try {
-      INVOICE(st, StandardMenu("revezaru"));
-      return true;
-    } catch (const ui::ProgramExit&) {
-      return false;
-    }
-  }
-  bool Showed(const std::string& text) const {
-    for (const ui::Grid& g : backend.presented)
-      for (int r = 1; r <= ui::kRows; ++r)
-        if (testkit::RowText(g, r).find(text) != std::string::npos) return true;
-    return false;
-  }
-
-  std::vector<std::string> printed;
 };
-
-bool Holds(const std::string& report, const std::string& text) {
-  return report.find(text) != std::string::npos;
-}
 
 // Each report goes to the screen: Enter chooses "Screen" in the
 // destination menu, Esc leaves the viewer, Esc the destination menu.
