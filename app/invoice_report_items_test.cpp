@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/report_app.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 using testkit::Holds;
 
-struct InvoiceReportApp : testkit::MenuApp {
+struct InvoiceReportApp : testkit::ProgramApp {
   InvoiceReportApp() {
     st.PRM = PRMRecord();
     st.PRM.CONM = "Bright Tools Ltd";
@@ -79,40 +80,54 @@ TEST(InvoiceReportItemsTest, InvoiceListsFromTheMainMenu) {
   EXPECT_TRUE(app.Showed("L I S T   O F   I N V O I C E S"));
 }
 
-TEST(InvoiceReportItemsTest, TaxReportFromTheMainMenu) {
-  InvoiceReportApp app;
-  EXPECT_TRUE(
-      app.Run(std::string("{Right}{Down}{Down}{Down}{Enter}12/01/26{Enter}12/31/26{Enter}") +
-              kView + "{Esc}y{Enter}"));
-  ASSERT_EQ(app.printed.size(), 1u);
-  EXPECT_TRUE(Holds(app.printed[0], "T A X    R E P O R T"));
-  EXPECT_TRUE(Holds(app.printed[0], "Sangamon"));
-  EXPECT_TRUE(app.Showed("T A X    R E P O R T"));
-}
+// The items of the main menu that print one report each: the keys after
+// the item's Enter (the report's range), the texts of the report and texts
+// of the screens shown on the way.
+struct OneReportItem {
+  const char* name;
+  std::string item;  // keys that choose the item in the main menu
+  std::string range;
+  std::vector<std::string> in_report;
+  std::vector<std::string> on_screen;
+};
 
-TEST(InvoiceReportItemsTest, DailyReportFromTheMainMenu) {
-  InvoiceReportApp app;
-  // The date starts as yesterday, 12/21/26: Enter takes it.
-  EXPECT_TRUE(app.Run(std::string("{Right}{Down}{Down}{Down}{Down}{Enter}{Enter}") + kView +
-                      "{Esc}y{Enter}"));
-  ASSERT_EQ(app.printed.size(), 1u);
-  EXPECT_TRUE(Holds(app.printed[0], "LIST  OF  INVOICES  ON [ 12/21/26 ]"));
-  EXPECT_TRUE(Holds(app.printed[0], "LIST OF PAYMENTS - CASH"));
-  EXPECT_TRUE(app.Showed("Enter Date for daily report :"));
-  EXPECT_TRUE(app.Showed("LIST  OF  INVOICES  ON [ 12/21/26 ]"));
-}
+void PrintTo(const OneReportItem& c, std::ostream* os) { *os << c.name; }
 
-TEST(InvoiceReportItemsTest, CustomerStatementFromTheMainMenu) {
+class OneReportItemTest : public ::testing::TestWithParam<OneReportItem> {};
+
+TEST_P(OneReportItemTest, FromTheMainMenu) {
+  const OneReportItem& c = GetParam();
   InvoiceReportApp app;
-  EXPECT_TRUE(
-      app.Run(std::string("{Right}{Down}{Down}{Down}{Down}{Down}{Enter}C001{Enter}C001{Enter}") +
-              kView + "{Esc}y{Enter}"));
+  EXPECT_TRUE(app.Run(c.item + "{Enter}" + c.range + kView + "{Esc}y{Enter}"));
   ASSERT_EQ(app.printed.size(), 1u);
-  EXPECT_TRUE(Holds(app.printed[0], "C U S T O M E R (S)    S T A T E M E N T"));
-  EXPECT_TRUE(Holds(app.printed[0], "Customer Code & Name:C001   Customer C001"));
-  EXPECT_TRUE(app.Showed("Customer Code & Name:C001"));
+  for (const std::string& text : c.in_report) EXPECT_TRUE(Holds(app.printed[0], text)) << text;
+  for (const std::string& text : c.on_screen) EXPECT_TRUE(app.Showed(text)) << text;
   EXPECT_FALSE(app.Showed("not available yet"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    InvoiceReportItemsTest, OneReportItemTest,
+    ::testing::Values(OneReportItem{"TaxReport",
+                                    "{Right}{Down}{Down}{Down}",
+                                    "12/01/26{Enter}12/31/26{Enter}",
+                                    {"T A X    R E P O R T", "Sangamon"},
+                                    {"T A X    R E P O R T"}},
+                      // The date starts as yesterday, 12/21/26: Enter takes it.
+                      OneReportItem{
+                          "DailyReport",
+                          "{Right}{Down}{Down}{Down}{Down}",
+                          "{Enter}",
+                          {"LIST  OF  INVOICES  ON [ 12/21/26 ]", "LIST OF PAYMENTS - CASH"},
+                          {"Enter Date for daily report :", "LIST  OF  INVOICES  ON [ 12/21/26 ]"}},
+                      OneReportItem{"CustomerStatement",
+                                    "{Right}{Down}{Down}{Down}{Down}{Down}",
+                                    "C001{Enter}C001{Enter}",
+                                    {"C U S T O M E R (S)    S T A T E M E N T",
+                                     "Customer Code & Name:C001   Customer C001"},
+                                    {"Customer Code & Name:C001"}}),
+    [](const ::testing::TestParamInfo<OneReportItem>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(InvoiceReportItemsTest, ReceivablesFromF5InTheInvoiceTables) {
   InvoiceReportApp app;

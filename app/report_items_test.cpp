@@ -13,7 +13,7 @@ namespace {
 
 using testkit::Holds;
 
-struct ReportApp : testkit::MenuApp {
+struct ReportApp : testkit::ProgramApp {
   ReportApp() {
     st.PRM = PRMRecord();
     st.PRM.CONM = "Bright Tools Ltd";

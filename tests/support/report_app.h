@@ -41,8 +41,8 @@ class PrintedReports {
 
 // A station with its files open, its clock at 12/22/26 09:05, that keeps
 // every report it finishes. A test adds its records, then runs the program.
-struct MenuApp : App, PrintedReports {
-  MenuApp() {
+struct ProgramApp : App, PrintedReports {
+  ProgramApp() {
     EXPECT_EQ(st.open_all(), kOk);
     console.fix_today(*DateFromYmd(2026, 12, 22));
     console.fix_now(9 * 60 + 5);
