@@ -145,6 +145,16 @@ class CallingScreensTest : public ::testing::Test, protected testkit::PrintedRep
     ASSERT_TRUE(st.SRETITM.next());
   }
 
+  // Runs `screen` in `action` on `keys`, the records read again and the
+  // reports and screen dumps of an earlier run dropped.
+  void RunFresh(void (*screen)(Station&), int16_t action, const std::string& keys) {
+    Records();
+    printed.clear();
+    t.snapshots.str("");
+    t.st.RecordAction = action;
+    t.Run(screen, keys);
+  }
+
   // The screen after the print keys (second {dump}) is the one before
   // them (first {dump}).
   void ExpectWholeAgain(const std::string& what) {
@@ -172,11 +182,7 @@ TEST_F(CallingScreensTest, F2F3F4OfTheInvoiceScreens) {
       {"INVITMFRM", INVITMFRM, kChange, ""},
   };
   for (const Case& c : cases) {
-    Records();
-    printed.clear();
-    t.snapshots.str("");
-    t.st.RecordAction = c.action;
-    t.Run(c.screen, c.lead + "{dump}{F2}{Esc}{F3}{Esc}{F4}{Esc}{dump}");
+    RunFresh(c.screen, c.action, c.lead + "{dump}{F2}{Esc}{F3}{Esc}{F4}{Esc}{dump}");
     ASSERT_EQ(printed.size(), 3u) << c.what;
     EXPECT_NE(printed[0].find(kInvoiceText), std::string::npos) << c.what;
     EXPECT_NE(printed[1].find(kSlipText), std::string::npos) << c.what;
@@ -197,11 +203,7 @@ TEST_F(CallingScreensTest, F2OfTheReturnScreens) {
       {"SLSRTNITMFRM", SLSRTNITMFRM, kChange},
   };
   for (const Case& c : cases) {
-    Records();
-    printed.clear();
-    t.snapshots.str("");
-    t.st.RecordAction = c.action;
-    t.Run(c.screen, "{dump}{F2}{Esc}{dump}");
+    RunFresh(c.screen, c.action, "{dump}{F2}{Esc}{dump}");
     ASSERT_EQ(printed.size(), 1u) << c.what;
     EXPECT_NE(printed[0].find(kReturnText), std::string::npos) << c.what;
     EXPECT_NE(printed[0].find(" A1            Anvil"), std::string::npos) << c.what;
