@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "data/record_manager.h"
+#include "tests/support/pg_server.h"
 #include "tests/support/tempdir.h"
 
 namespace inv {
@@ -20,7 +21,7 @@ constexpr int kLinesPerInvoice = 5;
 // Saves invoices for ever, each with its lines and the counter in the
 // company record, one transaction per invoice. Never returns.
 [[noreturn]] void SaveInvoicesUntilKilled(const std::filesystem::path& dir) {
-  Database db(dir);
+  Database db(invtest::TestSource(dir));
   INVRecord inv;
   INIRecord ini;
   PRMRecord prm;
@@ -50,7 +51,7 @@ constexpr int kLinesPerInvoice = 5;
 TEST(CrashTest, KilledSaveIsAllOrNothing) {
   invtest::TempDir dir;
   {
-    Database db(dir.path());
+    Database db(invtest::TestSource(dir.path()));
     INVRecord inv;
     INIRecord ini;
     PRMRecord prm;
@@ -76,7 +77,7 @@ TEST(CrashTest, KilledSaveIsAllOrNothing) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "child stopped by itself, code " << WEXITSTATUS(status);
 
-    Database db(dir.path());
+    Database db(invtest::TestSource(dir.path()));
     ASSERT_TRUE(db.ok());
     EXPECT_EQ(db.check_all(), "");
     INVRecord inv;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/record_manager.h"
+#include "tests/support/pg_server.h"
 #include "tests/support/tempdir.h"
 
 namespace inv {
@@ -54,6 +55,7 @@ class RawDb {
 class SqliteStorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    SKIP_ON_POSTGRES("SQLite's own file and statements; see pg_storage_test.cpp");
     ASSERT_TRUE(db.ok());
     for (const FileDef* def : AllFiles()) {
       FileBase f(db, *def, scratch.data());
@@ -61,7 +63,7 @@ class SqliteStorageTest : public ::testing::Test {
     }
   }
   invtest::TempDir dir;
-  Database db{dir.path()};
+  Database db{invtest::TestSource(dir.path())};
   std::vector<uint64_t> scratch = std::vector<uint64_t>(512);
 };
 
