@@ -293,7 +293,15 @@ int PgStorage::ready() {
     message_ = PQerrorMessage(conn_);
     return kConnectionLost;
   }
-  tables_.clear();  // the new session has no prepared statements
+  // The new session has no prepared statements (the caches stay: callers
+  // may hold references to them).
+  for (auto& [def, t] : tables_) {
+    auto fresh = std::make_unique<TableCache>();
+    fresh->stored = std::move(t->stored);
+    fresh->columns = std::move(t->columns);
+    fresh->keys.resize(t->keys.size());
+    *t = std::move(*fresh);
+  }
   try_lock_.clear();
   unlock_.clear();
   held_by_other_.clear();
@@ -312,6 +320,10 @@ PGresult* PgStorage::run(std::string& slot, const std::string& sql, const Params
   *code = ready();
   if (*code != kOk) return nullptr;
   if (slot.empty()) {
+    if (sql.empty()) {  // the session was made again after the caller looked
+      *code = kOtherError;
+      return nullptr;
+    }
     std::string name = "rm" + std::to_string(++next_statement_);
     Result prep(PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr));
     *code = result_code(prep.r);
@@ -490,6 +502,7 @@ int PgStorage::end_bulk_load() {
 }
 
 int PgStorage::insert(const FileDef& def, const std::vector<Value>& row, int64_t* recno) {
+  if (int rc = ready(); rc != kOk) return rc;  // before any statement name is read
   end_read();
   TableCache& t = cache(def);
   const bool numbered = *recno > 0;
@@ -538,6 +551,7 @@ int PgStorage::insert(const FileDef& def, const std::vector<Value>& row, int64_t
 }
 
 int PgStorage::update(const FileDef& def, int64_t recno, const std::vector<Value>& row) {
+  if (int rc = ready(); rc != kOk) return rc;  // before any statement name is read
   end_read();
   TableCache& t = cache(def);
   std::string sql;
@@ -570,6 +584,7 @@ int PgStorage::update(const FileDef& def, int64_t recno, const std::vector<Value
 }
 
 int PgStorage::erase(const FileDef& def, int64_t recno) {
+  if (int rc = ready(); rc != kOk) return rc;  // before any statement name is read
   end_read();
   TableCache& t = cache(def);
   Params p;
@@ -581,6 +596,7 @@ int PgStorage::erase(const FileDef& def, int64_t recno) {
 }
 
 int PgStorage::read(const FileDef& def, int64_t recno, StoredRow* out) {
+  if (int rc = ready(); rc != kOk) return rc;  // before any statement name is read
   TableCache& t = cache(def);
   Params p;
   p.add(recno);
@@ -596,6 +612,7 @@ int PgStorage::read(const FileDef& def, int64_t recno, StoredRow* out) {
 
 int PgStorage::scan(const FileDef& def, KeyId key, bool forward, const KeyPosition* from, int limit,
                     std::vector<StoredRow>* out) {
+  if (int rc = ready(); rc != kOk) return rc;  // before any statement name is read
   TableCache& t = cache(def);
   TableCache::Key& kc = key == kRecordNumberOrder ? t.by_number : t.keys[key];
   const int dir = forward ? 1 : 0;
@@ -620,6 +637,7 @@ int PgStorage::scan(const FileDef& def, KeyId key, bool forward, const KeyPositi
 
 int PgStorage::find_equal(const FileDef& def, KeyId key, const std::vector<Value>& keys,
                           int64_t except, StoredRow* out) {
+  if (int rc = ready(); rc != kOk) return rc;  // before any statement name is read
   TableCache& t = cache(def);
   TableCache::Key& kc = t.keys[key];
   std::string& slot = txn_ ? kc.find_locked : kc.find;
@@ -646,6 +664,7 @@ int PgStorage::find_equal(const FileDef& def, KeyId key, const std::vector<Value
 }
 
 int PgStorage::count(const FileDef& def, int64_t* n) {
+  if (int rc = ready(); rc != kOk) return rc;  // before any statement name is read
   TableCache& t = cache(def);
   int code;
   Result r(run(t.count, "SELECT count(*) FROM " + PgIdent(def.table), Params{}, &code));
@@ -655,6 +674,7 @@ int PgStorage::count(const FileDef& def, int64_t* n) {
 }
 
 int PgStorage::max_recno(const FileDef& def, int64_t* n) {
+  if (int rc = ready(); rc != kOk) return rc;  // before any statement name is read
   TableCache& t = cache(def);
   int code;
   Result r(run(t.max_recno, "SELECT coalesce(max(\"recno\"), 0) FROM " + PgIdent(def.table),
