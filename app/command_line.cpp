@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "data/pg_storage.h"
+
 namespace inv {
 
 namespace {
@@ -37,10 +39,12 @@ std::optional<int> ParseClock(const std::string& text) {
   return hour * 60 + minute;
 }
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* backup_env) {
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* backup_env,
+                                   const char* database_env) {
   ParsedCommandLine out;
   ProgramOptions& o = out.options;
   if (backup_env != nullptr && *backup_env != '\0') o.backup_program = backup_env;
+  if (database_env != nullptr && *database_env != '\0') o.database = database_env;
   std::optional<std::string> data;
   auto fail = [&out](std::string message) {
     out.error = std::move(message);
@@ -60,6 +64,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const c
     } else if (OptionIs(arg, "--data")) {
       data = TakeValue(args, i, "--data", arg);
       if (!data || data->empty()) return fail("--data needs a directory");
+    } else if (OptionIs(arg, "--database")) {
+      std::optional<std::string> v = TakeValue(args, i, "--database", arg);
+      if (!v || v->empty()) return fail("--database needs a connection URI (postgresql://...)");
+      o.database = *v;
+    } else if (OptionIs(arg, "--copy-to")) {
+      std::optional<std::string> v = TakeValue(args, i, "--copy-to", arg);
+      if (!v || v->empty())
+        return fail("--copy-to needs a connection URI (postgresql://...) or a directory");
+      o.copy_to = *v;
     } else if (OptionIs(arg, "--keys")) {
       o.keys_file = TakeValue(args, i, "--keys", arg);
       if (!o.keys_file || o.keys_file->empty())
@@ -86,6 +99,17 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const c
     }
   }
   if (o.attributes && !o.keys_file) return fail("--attributes works only with --keys");
+  // The text never repeats the URI, which may hold a password.
+  if (!o.database.empty()) {
+    std::string problem = ConnectionUriProblem(o.database);
+    if (!problem.empty()) return fail("--database (or INVOICE_DATABASE): " + problem);
+  }
+  if (IsConnectionUri(o.copy_to)) {
+    std::string problem = ConnectionUriProblem(o.copy_to);
+    if (!problem.empty()) return fail("--copy-to: " + problem);
+  }
+  if (!o.copy_to.empty() && (o.check || o.keys_file))
+    return fail("--copy-to works alone (with --data or --database for the source)");
 
   std::error_code ec;
   std::filesystem::path dir =
@@ -105,6 +129,14 @@ several stations (operators on this host) may work on it at once.
 Options:
   --data DIR            the data directory, where invoice.db lives (default:
                         the working directory); it must be on a local disk
+  --database URI        keep the data on a PostgreSQL server instead, the
+                        database of the libpq connection URI (default:
+                        $INVOICE_DATABASE), e.g. postgresql://host/shop; the
+                        password goes in ~/.pgpass, never in the URI
+  --copy-to TARGET      copy all the data into TARGET and exit: from invoice.db
+                        into an empty PostgreSQL database (TARGET a URI), or
+                        with --database from the server into an empty data
+                        directory (TARGET a directory)
   --keys FILE           run without a terminal, reading the keys from FILE
                         (- for standard input); see "Key scripts" below
   --attributes          with --keys: each snapshot also shows the colour of

@@ -19,6 +19,7 @@
 #include "app/main_menu.h"
 #include "app/startup.h"
 #include "data/record_manager.h"
+#include "data/storage.h"
 #include "station/station.h"
 #include "ui/console.h"
 #include "ui/headless.h"
@@ -35,13 +36,18 @@ using inv::ProgramOptions;
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 
-// Why a data directory cannot hold the database, or "" when it can.
-std::string DataDirectoryProblem(const std::filesystem::path& dir) {
+// Why the data cannot be reached, or "" when it can.
+std::string DataDirectoryProblem(const ProgramOptions& o) {
+  const std::filesystem::path& dir = o.data_dir;
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec))
     return "the data directory " + dir.string() + " does not exist";
-  inv::Database probe(dir);
+  inv::Database probe(inv::DataSource(dir, o.database));
   if (probe.ok()) return "";
+  // libpq's messages name host, port and user, never the password.
+  if (!o.database.empty())
+    return "cannot use the database on the server: " + inv::ErrorText(probe.open_error()) + " (" +
+           probe.backend().last_message() + ")";
   if (probe.open_error() == inv::kNetworkFileSystem)
     return "the data directory " + dir.string() +
            " is on a network file system (NFS, SMB); the database must be on a local disk";
@@ -50,22 +56,23 @@ std::string DataDirectoryProblem(const std::filesystem::path& dir) {
 
 int RunCheck(const ProgramOptions& o) {
   std::error_code ec;
-  if (!std::filesystem::exists(o.data_dir / "invoice.db", ec)) {
+  if (o.database.empty() && !std::filesystem::exists(o.data_dir / "invoice.db", ec)) {
     std::cerr << "invoice: there is no database (invoice.db) in " << o.data_dir.string() << "\n";
     return kFailure;
   }
-  std::string problem = DataDirectoryProblem(o.data_dir);
+  std::string problem = DataDirectoryProblem(o);
   if (!problem.empty()) {
     std::cerr << "invoice: " << problem << "\n";
     return kFailure;
   }
-  inv::Database db(o.data_dir);
+  inv::Database db(inv::DataSource(o.data_dir, o.database));
   std::string report = db.check_all();
+  const char* what = o.database.empty() ? "invoice.db" : "the database on the server";
   if (report.empty()) {
-    std::cout << "invoice.db: no damage found\n";
+    std::cout << what << ": no damage found\n";
     return 0;
   }
-  std::cout << "invoice.db is damaged:\n" << report;
+  std::cout << what << " is damaged:\n" << report;
   if (report.back() != '\n') std::cout << "\n";
   return kFailure;
 }
@@ -100,7 +107,7 @@ int RunSessions(const ProgramOptions& o, inv::ui::HeadlessBackend* headless) {
       inv::ui::Console console(backend);
       if (o.today) console.fix_today(*o.today);
       if (o.now) console.fix_now(*o.now);
-      inv::Station st(o.data_dir, console);
+      inv::Station st(inv::DataSource(o.data_dir, o.database), console);
       try {
         inv::INVOICE(st, menu);
         return 0;
@@ -120,8 +127,8 @@ int RunSessions(const ProgramOptions& o, inv::ui::HeadlessBackend* headless) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  inv::ParsedCommandLine parsed =
-      inv::ParseCommandLine(args, std::getenv("INVOICE_BACKUP_PROGRAM"));
+  inv::ParsedCommandLine parsed = inv::ParseCommandLine(args, std::getenv("INVOICE_BACKUP_PROGRAM"),
+                                                        std::getenv("INVOICE_DATABASE"));
   if (!parsed.error.empty()) {
     std::cerr << "invoice: " << parsed.error << "\nTry 'invoice --help' for the options.\n";
     return kUsage;
@@ -153,7 +160,7 @@ int main(int argc, char** argv) {
         return kUsage;
       }
     }
-    std::string problem = DataDirectoryProblem(o.data_dir);
+    std::string problem = DataDirectoryProblem(o);
     if (!problem.empty()) {
       std::cerr << "invoice: " << problem << "\n";
       return kFailure;
