@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer. TEST_QUICK=1 skips the sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
+scripts/deps.sh test
 scripts/check-format.sh
 jobs=$(nproc)
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
