@@ -6,8 +6,10 @@
 // closed by then (screens, data files, the terminal put back) and the
 // backup program is started in this process's place. Should that still
 // fail, a new session starts and shows why, so the operator loses nothing.
+#include <chrono>
 #include <exception>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -18,6 +20,8 @@
 #include "app/command_line.h"
 #include "app/main_menu.h"
 #include "app/startup.h"
+#include "data/copy_data.h"
+#include "data/pg_storage.h"
 #include "data/record_manager.h"
 #include "data/storage.h"
 #include "station/station.h"
@@ -75,6 +79,54 @@ int RunCheck(const ProgramOptions& o) {
   std::cout << what << " is damaged:\n" << report;
   if (report.back() != '\n') std::cout << "\n";
   return kFailure;
+}
+
+// --copy-to: every record of the data (--data, or --database) into an
+// empty target, a PostgreSQL database or a data directory.
+int RunCopy(const ProgramOptions& o) {
+  std::string problem = DataDirectoryProblem(o);
+  if (!problem.empty()) {
+    std::cerr << "invoice: " << problem << "\n";
+    return kFailure;
+  }
+  inv::Database from(inv::DataSource(o.data_dir, o.database));
+  const bool to_server = inv::IsConnectionUri(o.copy_to);
+  std::filesystem::path target_dir = o.data_dir;
+  if (!to_server) {
+    std::error_code ec;
+    target_dir = std::filesystem::absolute(o.copy_to, ec);
+    std::filesystem::create_directories(target_dir, ec);
+    if (o.database.empty() && std::filesystem::equivalent(target_dir, o.data_dir, ec)) {
+      std::cerr << "invoice: --copy-to names the data directory itself\n";
+      return kUsage;
+    }
+  }
+  inv::Database to(to_server ? inv::DataSource(o.data_dir, o.copy_to)
+                             : inv::DataSource(target_dir));
+  if (!to.ok()) {
+    std::cerr << "invoice: cannot open the target: " << inv::ErrorText(to.open_error()) << " ("
+              << to.backend().last_message() << ")\n";
+    return kFailure;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  inv::CopyOutcome c = inv::CopyAllData(from, to);
+  if (c.error != inv::kOk) {
+    std::cerr << "invoice: nothing copied: " << c.message << "\n";
+    return kFailure;
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  int64_t total = 0;
+  for (const auto& [file, n] : c.counts) {
+    std::cout << file << ": " << n << " records\n";
+    total += n;
+  }
+  std::cout << "copied " << total << " records in " << std::fixed << std::setprecision(1) << seconds
+            << " s; counts and rows checked\n";
+  if (!c.invariants.sound())
+    std::cout << "the data had these faults before the copy, and has them still:\n"
+              << c.invariants.describe();
+  return 0;
 }
 
 bool ReadScript(const std::string& file, std::string* script, std::string* why) {
@@ -144,6 +196,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (o.check) return RunCheck(o);
+    if (!o.copy_to.empty()) return RunCopy(o);
 
     std::unique_ptr<inv::ui::HeadlessBackend> headless;
     if (o.keys_file) {

@@ -729,6 +729,76 @@ int PgStorage::check_all(std::string* report) {
   return worst;
 }
 
+int PgStorage::copy_begin(const FileDef& def) {
+  end_read();
+  return exec("COPY " + PgIdent(def.table) + " (" + Columns(def) + ") FROM STDIN");
+}
+
+namespace {
+// A text value in COPY's text format.
+void AppendCopyText(const std::string& t, std::string& out) {
+  for (char c : t) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+}  // namespace
+
+int PgStorage::copy_rows(const FileDef&, const std::vector<StoredRow>& rows) {
+  std::string buf;
+  for (const StoredRow& row : rows) {
+    buf += std::to_string(row.recno);
+    for (const Value& v : row.values) {
+      buf += '\t';
+      if (const auto* n = std::get_if<int64_t>(&v)) {
+        buf += std::to_string(*n);
+      } else if (const auto* d = std::get_if<double>(&v)) {
+        char num[64];
+        auto res = std::to_chars(num, num + sizeof num, *d);
+        buf.append(num, res.ptr);
+      } else {
+        AppendCopyText(std::get<std::string>(v), buf);
+      }
+    }
+    buf += '\n';
+  }
+  if (PQputCopyData(conn_, buf.data(), static_cast<int>(buf.size())) != 1) {
+    message_ = PQerrorMessage(conn_);
+    return PQstatus(conn_) == CONNECTION_OK ? kOtherError : kConnectionLost;
+  }
+  return kOk;
+}
+
+int PgStorage::copy_end(const FileDef& def) {
+  if (PQputCopyEnd(conn_, nullptr) != 1) {
+    message_ = PQerrorMessage(conn_);
+    return PQstatus(conn_) == CONNECTION_OK ? kOtherError : kConnectionLost;
+  }
+  int code = kOk;
+  while (PGresult* r = PQgetResult(conn_)) {
+    if (code == kOk) code = result_code(r);
+    PQclear(r);
+  }
+  if (code != kOk) return code;
+  // New numbers continue after the largest one copied.
+  return exec("SELECT setval(pg_get_serial_sequence('" + PgIdent(def.table) +
+              "', 'recno'), coalesce(max(\"recno\"), 0) + 1, false) FROM " + PgIdent(def.table));
+}
+
 // ------------------------------------------------------------- PgHoldLocks
 
 namespace {

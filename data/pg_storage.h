@@ -103,6 +103,14 @@ class PgStorage : public StorageBackend {
   // The holds of this connection's station.
   std::unique_ptr<HoldLocks> make_holds();
 
+  // Loads rows into a table with COPY, much faster than one insert each:
+  // copy_begin(), copy_rows() as often as needed, copy_end(). Rows keep
+  // their record numbers, and the numbers given later stay above them.
+  // Inside a transaction the rows are part of it.
+  int copy_begin(const FileDef& def);
+  int copy_rows(const FileDef& def, const std::vector<StoredRow>& rows);
+  int copy_end(const FileDef& def);
+
   // The connection, for tests and tools (EXPLAIN, COPY).
   PGconn* handle() { return conn_; }
   // Runs one statement of plain SQL; 0 or the error code.
