@@ -4,28 +4,10 @@
 #include <cctype>
 #include <string_view>
 
+#include "data/command_options.h"
 #include "data/pg_storage.h"
 
 namespace inv {
-
-namespace {
-
-// "--name=value" or "--name value": the value, or nullopt when it is missing.
-// `i` moves past a value taken from the next argument.
-std::optional<std::string> TakeValue(const std::vector<std::string>& args, size_t& i,
-                                     std::string_view name, const std::string& arg) {
-  if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=')
-    return arg.substr(name.size() + 1);
-  if (i + 1 >= args.size()) return std::nullopt;
-  return args[++i];
-}
-
-bool OptionIs(const std::string& arg, std::string_view name) {
-  return arg == name || (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
-                         arg[name.size()] == '=');
-}
-
-}  // namespace
 
 std::optional<int> ParseClock(const std::string& text) {
   size_t colon = text.find(':');
@@ -51,53 +33,109 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const c
     return out;
   };
 
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "--version") {
-      o.version = true;
-    } else if (arg == "--attributes") {
-      o.attributes = true;
-    } else if (arg == "--check") {
-      o.check = true;
-    } else if (OptionIs(arg, "--data")) {
-      data = TakeValue(args, i, "--data", arg);
-      if (!data || data->empty()) return fail("--data needs a directory");
-    } else if (OptionIs(arg, "--database")) {
-      std::optional<std::string> v = TakeValue(args, i, "--database", arg);
-      if (!v || v->empty()) return fail("--database needs a connection URI (postgresql://...)");
-      o.database = *v;
-    } else if (OptionIs(arg, "--copy-to")) {
-      std::optional<std::string> v = TakeValue(args, i, "--copy-to", arg);
-      if (!v || v->empty())
-        return fail("--copy-to needs a connection URI (postgresql://...) or a directory");
-      o.copy_to = *v;
-    } else if (OptionIs(arg, "--keys")) {
-      o.keys_file = TakeValue(args, i, "--keys", arg);
-      if (!o.keys_file || o.keys_file->empty())
-        return fail("--keys needs a file (- for standard input)");
-    } else if (OptionIs(arg, "--today")) {
-      std::optional<std::string> v = TakeValue(args, i, "--today", arg);
-      if (!v) return fail("--today needs a date (mm/dd/yy)");
-      std::optional<Date> d = ParseDate(*v);
-      if (!d || d->empty()) return fail("--today: \"" + *v + "\" is not a date (mm/dd/yy)");
-      o.today = *d;
-    } else if (OptionIs(arg, "--now")) {
-      std::optional<std::string> v = TakeValue(args, i, "--now", arg);
-      if (!v) return fail("--now needs a time of day (hh:mm)");
-      o.now = ParseClock(*v);
-      if (!o.now) return fail("--now: \"" + *v + "\" is not a time of day (hh:mm, 00:00 to 23:59)");
-    } else if (OptionIs(arg, "--backup-program")) {
-      std::optional<std::string> v = TakeValue(args, i, "--backup-program", arg);
-      if (!v || v->empty()) return fail("--backup-program needs a program name or path");
-      o.backup_program = *v;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return fail("unknown option " + arg);
-    } else {
-      return fail("unexpected argument \"" + arg + "\"");
+  enum {
+    kHelp,
+    kVersion,
+    kAttributes,
+    kCheck,
+    kData,
+    kKeys,
+    kToday,
+    kNow,
+    kBackup,
+    kDatabase,
+    kCopyTo
+  };
+  const std::vector<OptionSpec> specs = {
+      {"help", false, 'h'},     {"version", false}, {"attributes", false}, {"check", false},
+      {"data", true},           {"keys", true},     {"today", true},       {"now", true},
+      {"backup-program", true}, {"database", true}, {"copy-to", true},
+  };
+  // What an option needs when its value is missing or empty.
+  auto needs = [](size_t spec) -> std::string {
+    switch (spec) {
+      case kData:
+        return "--data needs a directory";
+      case kKeys:
+        return "--keys needs a file (- for standard input)";
+      case kToday:
+        return "--today needs a date (mm/dd/yy)";
+      case kNow:
+        return "--now needs a time of day (hh:mm)";
+      case kBackup:
+        return "--backup-program needs a program name or path";
+      case kDatabase:
+        return "--database needs a connection URI (postgresql://...)";
+      case kCopyTo:
+        return "--copy-to needs a connection URI (postgresql://...) or a directory";
+      default:
+        return "";
+    }
+  };
+  ParsedOptions parsed = ParseOptions(args, specs);
+  for (const CommandOption& opt : parsed.options) {
+    const std::string& v = opt.value;
+    switch (opt.spec) {
+      case kHelp:
+        o.help = true;
+        break;
+      case kVersion:
+        o.version = true;
+        break;
+      case kAttributes:
+        o.attributes = true;
+        break;
+      case kCheck:
+        o.check = true;
+        break;
+      case kData:
+        if (v.empty()) return fail(needs(kData));
+        data = v;
+        break;
+      case kKeys:
+        if (v.empty()) return fail(needs(kKeys));
+        o.keys_file = v;
+        break;
+      case kToday: {
+        std::optional<Date> d = ParseDate(v);
+        if (!d || d->empty()) return fail("--today: \"" + v + "\" is not a date (mm/dd/yy)");
+        o.today = *d;
+        break;
+      }
+      case kNow:
+        o.now = ParseClock(v);
+        if (!o.now)
+          return fail("--now: \"" + v + "\" is not a time of day (hh:mm, 00:00 to 23:59)");
+        break;
+      case kBackup:
+        if (v.empty()) return fail(needs(kBackup));
+        o.backup_program = v;
+        break;
+      case kDatabase:
+        if (v.empty()) return fail(needs(kDatabase));
+        o.database = v;
+        break;
+      case kCopyTo:
+        if (v.empty()) return fail(needs(kCopyTo));
+        o.copy_to = v;
+        break;
     }
   }
+  switch (parsed.error) {
+    case ParsedOptions::Error::kNone:
+      break;
+    case ParsedOptions::Error::kUnknown:
+      return fail("unknown option " + parsed.offending);
+    case ParsedOptions::Error::kAmbiguous:
+      return fail("ambiguous option " + parsed.offending);
+    case ParsedOptions::Error::kMissingValue:
+      for (size_t i = 0; i < specs.size(); ++i)
+        if (parsed.offending == std::string("--") + specs[i].name) return fail(needs(i));
+      return fail(parsed.offending + " needs a value");
+    case ParsedOptions::Error::kUnexpectedValue:
+      return fail(parsed.offending + " takes no value");
+  }
+  if (!parsed.operands.empty()) return fail("unexpected argument \"" + parsed.operands[0] + "\"");
   if (o.attributes && !o.keys_file) return fail("--attributes works only with --keys");
   // The text never repeats the URI, which may hold a password.
   if (!o.database.empty()) {
@@ -150,6 +188,8 @@ Options:
                         result and exit (status 0 sound, 1 damaged)
   --help                show this help and exit
   --version             show the version and exit
+An option's value follows it as the next argument or after "=" (--data=DIR);
+a long option may be shortened to a prefix that names no other (--dat).
 
 Key scripts (--keys FILE):
   Characters are typed as they stand; line breaks are ignored. Named keys

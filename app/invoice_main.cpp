@@ -6,13 +6,15 @@
 // closed by then (screens, data files, the terminal put back) and the
 // backup program is started in this process's place. Should that still
 // fail, a new session starts and shows why, so the operator loses nothing.
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <exception>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "data/copy_data.h"
 #include "data/pg_storage.h"
 #include "data/record_manager.h"
+#include "data/sqlite_storage.h"
 #include "data/storage.h"
 #include "station/station.h"
 #include "ui/console.h"
@@ -40,43 +43,102 @@ using inv::ProgramOptions;
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 
-// Why the data cannot be reached, or "" when it can.
+// Why the database file in `dir` cannot be trusted at all, or "".
+std::string DatabaseFileProblem(const std::filesystem::path& dir) {
+  int64_t expected = 0, actual = 0;
+  if (inv::DatabaseFileTruncated(dir / inv::kDatabaseFileName, &expected, &actual))
+    return "the database " + (dir / inv::kDatabaseFileName).string() + " is cut short (" +
+           std::to_string(actual) + " of its " + std::to_string(expected) +
+           " bytes): it cannot be mended here; restore it from a backup";
+  return "";
+}
+
+bool ReadOnlyFileSystem(const std::filesystem::path& dir) {
+  struct statvfs fs;
+  return statvfs(dir.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+}
+
+// Why the database on the server cannot be used, or "" when it can.
+std::string ServerProblem(const ProgramOptions& o) {
+  inv::Database probe(inv::DataSource(o.data_dir, o.database));
+  if (probe.ok()) return "";
+  // libpq's messages name host, port and user, never the password.
+  return "cannot use the database on the server: " + inv::ErrorText(probe.open_error()) + " (" +
+         probe.backend().last_message() + ")";
+}
+
+// Why a data directory cannot hold the database, or "" when it can. With
+// --database the directory only holds the program's other files.
 std::string DataDirectoryProblem(const ProgramOptions& o) {
   const std::filesystem::path& dir = o.data_dir;
   std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec))
+  if (!std::filesystem::exists(dir, ec))
     return "the data directory " + dir.string() + " does not exist";
-  inv::Database probe(inv::DataSource(dir, o.database));
+  if (!std::filesystem::is_directory(dir, ec))
+    return dir.string() + " is not a directory (--data names the folder that holds " +
+           inv::kDatabaseFileName + ")";
+  if (!o.database.empty()) return ServerProblem(o);
+  if (ReadOnlyFileSystem(dir))
+    return "the data directory " + dir.string() +
+           " is on a read-only file system; the program writes there (invoice --check only "
+           "reads)";
+  std::string damaged = DatabaseFileProblem(dir);
+  if (!damaged.empty()) return damaged;
+  inv::Database probe(dir);
   if (probe.ok()) return "";
-  // libpq's messages name host, port and user, never the password.
-  if (!o.database.empty())
-    return "cannot use the database on the server: " + inv::ErrorText(probe.open_error()) + " (" +
-           probe.backend().last_message() + ")";
   if (probe.open_error() == inv::kNetworkFileSystem)
     return "the data directory " + dir.string() +
            " is on a network file system (NFS, SMB); the database must be on a local disk";
   return "cannot open the database in " + dir.string() + ": " + inv::ErrorText(probe.open_error());
 }
 
-int RunCheck(const ProgramOptions& o) {
-  std::error_code ec;
-  if (o.database.empty() && !std::filesystem::exists(o.data_dir / "invoice.db", ec)) {
-    std::cerr << "invoice: there is no database (invoice.db) in " << o.data_dir.string() << "\n";
-    return kFailure;
-  }
-  std::string problem = DataDirectoryProblem(o);
+// --check of the database on a server.
+int RunServerCheck(const ProgramOptions& o) {
+  std::string problem = ServerProblem(o);
   if (!problem.empty()) {
     std::cerr << "invoice: " << problem << "\n";
     return kFailure;
   }
-  inv::Database db(inv::DataSource(o.data_dir, o.database));
-  std::string report = db.check_all();
-  const char* what = o.database.empty() ? "invoice.db" : "the database on the server";
+  inv::Database db(inv::DataSource(o.data_dir, o.database), true);
+  std::string report = db.check_schema() + db.check_all();
   if (report.empty()) {
-    std::cout << what << ": no damage found\n";
+    std::cout << "the database on the server: no damage found\n";
     return 0;
   }
-  std::cout << what << " is damaged:\n" << report;
+  std::cout << "the database on the server is damaged:\n" << report;
+  if (report.back() != '\n') std::cout << "\n";
+  return kFailure;
+}
+
+int RunCheck(const ProgramOptions& o) {
+  if (!o.database.empty()) return RunServerCheck(o);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(o.data_dir, ec)) {
+    std::cerr << "invoice: " << DataDirectoryProblem(o) << "\n";
+    return kFailure;
+  }
+  if (!std::filesystem::exists(o.data_dir / "invoice.db", ec)) {
+    std::cerr << "invoice: there is no database (invoice.db) in " << o.data_dir.string() << "\n";
+    return kFailure;
+  }
+  std::string problem = DatabaseFileProblem(o.data_dir);
+  if (!problem.empty()) {
+    std::cout << "invoice.db is damaged:\n" << problem << "\n";
+    return kFailure;
+  }
+  // Read only: the check changes nothing, and works on read-only media.
+  inv::Database db(o.data_dir, true);
+  if (!db.ok()) {
+    std::cerr << "invoice: cannot open the database in " << o.data_dir.string() << ": "
+              << inv::ErrorText(db.open_error()) << "\n";
+    return kFailure;
+  }
+  std::string report = db.check_schema() + db.check_all();
+  if (report.empty()) {
+    std::cout << "invoice.db: no damage found\n";
+    return 0;
+  }
+  std::cout << "invoice.db is damaged:\n" << report;
   if (report.back() != '\n') std::cout << "\n";
   return kFailure;
 }
@@ -129,20 +191,18 @@ int RunCopy(const ProgramOptions& o) {
   return 0;
 }
 
-bool ReadScript(const std::string& file, std::string* script, std::string* why) {
-  std::ostringstream text;
-  if (file == "-") {
-    text << std::cin.rdbuf();
-  } else {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      *why = "cannot read the key script " + file;
-      return false;
-    }
-    text << in.rdbuf();
+// Opens the key script: standard input for "-". -1 and *why when it cannot
+// be read.
+int OpenScript(const std::string& file, std::string* why) {
+  if (file == "-") return STDIN_FILENO;
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    *why = "cannot read the key script " + file + ": it is a directory";
+    return -1;
   }
-  *script = text.str();
-  return true;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) *why = "cannot read the key script " + file;
+  return fd;
 }
 
 // One session after another: a new one only when the backup hand-over
@@ -198,27 +258,31 @@ int main(int argc, char** argv) {
     if (o.check) return RunCheck(o);
     if (!o.copy_to.empty()) return RunCopy(o);
 
+    // The key script is read as a stream while the program runs: from a
+    // pipe the keys act as they arrive.
     std::unique_ptr<inv::ui::HeadlessBackend> headless;
     if (o.keys_file) {
-      std::string script, why;
-      if (!ReadScript(*o.keys_file, &script, &why)) {
+      std::string why;
+      int fd = OpenScript(*o.keys_file, &why);
+      if (fd < 0) {
         std::cerr << "invoice: " << why << "\n";
         return kUsage;
       }
       headless = std::make_unique<inv::ui::HeadlessBackend>(&std::cout, o.attributes);
-      try {
-        headless->feed(script);
-      } catch (const std::invalid_argument& e) {
-        std::cerr << "invoice: " << *o.keys_file << ": " << e.what() << "\n";
-        return kUsage;
-      }
+      headless->stream_from(fd);
     }
     std::string problem = DataDirectoryProblem(o);
     if (!problem.empty()) {
       std::cerr << "invoice: " << problem << "\n";
       return kFailure;
     }
-    return RunSessions(o, headless.get());
+    try {
+      return RunSessions(o, headless.get());
+    } catch (const inv::ui::KeyScriptError& e) {
+      std::cout << std::flush;
+      std::cerr << "invoice: " << *o.keys_file << ": " << e.what() << "\n";
+      return kUsage;
+    }
   } catch (const std::exception& e) {
     // The terminal is back to normal here: the session's objects are gone.
     std::cerr << "invoice: " << e.what() << "\n";

@@ -394,7 +394,7 @@ struct ProgramDir {
     std::ofstream(dir.path() / name) << text;
     ::chmod((dir.path() / name).c_str(), mode);
   }
-  invtest::TempDir dir;
+  testkit::TempDir dir;
 };
 
 // Sets PATH for one test.
@@ -415,7 +415,7 @@ struct ScopedPath {
 
 TEST(BackupTest, FindProgramLooksOnThePathForExecutableFilesOnly) {
   ProgramDir p;
-  invtest::TempDir empty;
+  testkit::TempDir empty;
   ScopedPath path(empty.str() + ":" + p.dir.str());
   std::string why;
   EXPECT_EQ(FindProgram("revezaru", &why), p.dir.path() / "revezaru");
@@ -474,7 +474,7 @@ TEST(BackupTest, HandOverShowsTheProcessingWindowThenLeavesTheMenu) {
 }
 
 TEST(BackupTest, ProgramNotFoundSaysSoAndReturnsToTheMenu) {
-  invtest::TempDir empty;
+  testkit::TempDir empty;
   ScopedPath path(empty.str());
   MenuApp app;
   app.setup.procedures[kBackupItem] = [](Station& st) { BackupRestore(st, "revezaru"); };

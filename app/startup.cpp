@@ -22,13 +22,66 @@ constexpr int kMessageRow = 25;
   for (;;) ui::StopWindow(console, message);
 }
 
-// An application file: created empty when it does not exist. Other errors
-// are left for the first operation on the file to report.
-void OpenApplicationFile(FileBase& file) {
-  if (file.open() == kFileNotFound) {
+// Shows `message` centred on the bottom row in reverse video while `work`
+// runs, then blanks the row.
+template <class Work>
+int WithMessage(ui::Console& console, std::string_view message, Work&& work) {
+  console.set_colour(kReverseColour);
+  console.put(kMessageRow, 1, ui::Centre(message, ui::kCols), kReverseColour);
+  console.refresh();
+  int rc = work();
+  console.set_colour(kPlainColour);
+  console.blank(kMessageRow, 1, kMessageRow, ui::kCols, kPlainColour);
+  console.refresh();
+  return rc;
+}
+
+// The files that do not exist yet are created, and the routing
+// configuration gets its record 1, in one write transaction: stations
+// starting at the same moment on an empty directory wait for each other as
+// for any write, and a station that finds what another made goes on.
+// Failures are left for the opens that follow to report.
+void CreateMissingFiles(Station& st) {
+  bool missing = false;
+  for (FileBase* f : st.files()) missing = missing || f->open() == kFileNotFound;
+  if (!missing && st.QV5CNFG.get_number(1)) return;
+  Transaction tx = st.db.transaction();
+  if (!tx.active()) return;
+  for (FileBase* f : st.files()) {
+    if (f->open() == kFileNotFound && f->create() != kOk) return;
+    f->close();
+  }
+  if (st.QV5CNFG.open() == kOk && !st.QV5CNFG.get_number(1) &&
+      st.db.last_error() == kRecordNotFound) {
+    st.QV5CNFG.clear();
+    if (!st.QV5CNFG.add_as(1)) return;
+  }
+  st.QV5CNFG.close();
+  // A commit that fails rolls back; the opens that follow then say why.
+  if (!tx.commit()) return;
+}
+
+// An application file: created empty when it does not exist; a schema that
+// lacks a key index or a column is mended with the rebuild message. Other
+// errors are left for the first operation on the file to report, and so is
+// a rebuild that fails (records sharing a unique key's value are reported
+// in the stop window, and the file is not written until it is mended).
+void OpenApplicationFile(ui::Console& console, FileBase& file) {
+  int rc = file.open();
+  if (rc == kFileNotFound) {
     file.create();
     file.close();
     file.open();
+  } else if (rc == kKeyFileMustBeRebuilt) {
+    const std::string table = file.def().table;
+    rc = WithMessage(console, "REBUILDING KEY FILES FOR " + table, [&] {
+      file.close();
+      int r = file.rebuild_keys();
+      file.close();
+      int opened = file.open();
+      return r != kOk ? r : opened;
+    });
+    if (rc != kOk) ui::StopWindow(console, table + ": " + ErrorText(rc));
   }
 }
 
@@ -41,17 +94,14 @@ void OpenRoutingFile(ui::Console& console, FileBase& file, std::string_view rebu
   if (rc == kOk) rc = file.quick_check();
   if (rc == kOk) return;
   if (rc == kKeyFileMustBeRebuilt) {
-    console.set_colour(kReverseColour);
-    console.put(kMessageRow, 1, ui::Centre(rebuild_message, ui::kCols), kReverseColour);
-    console.refresh();
-    file.close();
-    rc = file.rebuild_keys();
-    file.close();
-    if (rc == kOk) rc = file.open();
-    if (rc == kOk) rc = file.quick_check();
-    console.set_colour(kPlainColour);
-    console.blank(kMessageRow, 1, kMessageRow, ui::kCols, kPlainColour);
-    console.refresh();
+    rc = WithMessage(console, rebuild_message, [&] {
+      file.close();
+      int r = file.rebuild_keys();
+      file.close();
+      if (r == kOk) r = file.open();
+      if (r == kOk) r = file.quick_check();
+      return r;
+    });
   } else if (rc == kFileNotFound) {
     // When the file cannot be made, the reason is the create's error, not
     // the "not found" of the open after it.
@@ -69,9 +119,16 @@ void ReadConfiguration(Station& st) {
     int err = st.db.last_error();
     if (err != kRecordNotFound) StopHere(st.console, "QV5CNFG: " + ErrorText(err));
     st.QV5CNFG.clear();
-    // Record 1 exactly, also when other records are there.
-    if (!st.QV5CNFG.add_as(1) || !st.QV5CNFG.get_number(1))
+    // Record 1 exactly, also when other records are there; another station
+    // may have added it meanwhile.
+    bool added = st.QV5CNFG.add_as(1);
+    if (!added && st.db.last_error() != kDuplicateKey)
       StopHere(st.console, "QV5CNFG: " + st.db.error_text());
+    if (!st.QV5CNFG.get_number(1)) StopHere(st.console, "QV5CNFG: " + st.db.error_text());
+    if (!added) {
+      ReadConfiguration(st);
+      return;
+    }
     st.CurrentPrinter = "";
     st.CurrentPort = "";
     return;
@@ -126,7 +183,8 @@ void INVOICE(Station& st, const MenuSetup& menu) {
 
     FileBase* application_files[] = {&st.PRMMST,  &st.TAXMST, &st.SLSMST,  &st.CSTMST,  &st.ITMMST,
                                      &st.INVOICE, &st.INVITM, &st.SRETURN, &st.SRETITM, &st.RECD};
-    for (FileBase* f : application_files) OpenApplicationFile(*f);
+    CreateMissingFiles(st);
+    for (FileBase* f : application_files) OpenApplicationFile(console, *f);
 
     OpenRoutingFile(console, st.QV5CNFG, "REBUILDING KEY FILES FOR QV5CNFG", "QV5CNFG: ");
     ReadConfiguration(st);

@@ -95,7 +95,7 @@ TEST(StartupTest, CurrentPrinterComesFromTheSlotNamedByLastPrinter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("LASTPNTR \"") + c.last + "\"");
-    invtest::TempDir dir;
+    testkit::TempDir dir;
     {
       App setup(dir.path());
       ASSERT_EQ(setup.st.open_all(), kOk);
@@ -121,7 +121,7 @@ TEST(StartupTest, CurrentPrinterComesFromTheSlotNamedByLastPrinter) {
 }
 
 TEST(StartupTest, ConfigurationWithoutRecordOneGetsABlankRecordOne) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     App setup(dir.path());
     ASSERT_EQ(setup.st.open_all(), kOk);
@@ -172,7 +172,7 @@ void DamageIndex(const std::filesystem::path& dir, const std::string& index) {
 }
 
 TEST(StartupTest, DamagedPortKeysAreRebuiltWithTheMessageOnTheBottomRow) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     App setup(dir.path());
     ASSERT_EQ(setup.st.open_all(), kOk);
@@ -209,7 +209,7 @@ TEST(StartupTest, DamagedPortKeysAreRebuiltWithTheMessageOnTheBottomRow) {
 }
 
 TEST(StartupTest, RoutingFileThatCannotBeOpenedStopsForGood) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     std::ofstream junk(dir.path() / kDatabaseFileName, std::ios::binary);
     junk << std::string(8192, 'x');
@@ -234,7 +234,7 @@ TEST(StartupTest, RoutingFileThatCannotBeOpenedStopsForGood) {
 }
 
 TEST(StartupTest, RoutingFileThatCannotBeCreatedStopsWithTheReason) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     App setup(dir.path());
     ASSERT_EQ(setup.st.open_all(), kOk);
@@ -261,6 +261,71 @@ TEST(StartupTest, RoutingFileThatCannotBeCreatedStopsWithTheReason) {
     }
   }
   EXPECT_TRUE(told);
+}
+
+// Runs SQL on the database with a plain connection, as the sqlite3 tool.
+void Sql(const std::filesystem::path& dir, const std::string& sql) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / kDatabaseFileName).c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  sqlite3_close(raw);
+}
+
+// The index at which the bottom row first shows `message`, or the count of
+// screens when it never does.
+size_t FirstWith(const std::vector<ui::Grid>& shown, const std::string& message) {
+  size_t at = 0;
+  while (at < shown.size() && RowText(shown[at], 25) != ui::Centre(message, 80)) ++at;
+  return at;
+}
+
+TEST(StartupTest, MissingKeyOfAnApplicationFileIsRebuiltWithTheMessage) {
+  inv::testkit::TempDir dir;
+  {
+    App setup(dir.path());
+    ASSERT_EQ(setup.st.open_all(), kOk);
+    setup.st.CST.CD = "A1";
+    ASSERT_TRUE(setup.st.CSTMST.add());
+  }
+  // A generator killed while building keys, or an index dropped by hand.
+  Sql(dir.path(), "DROP INDEX CSTMST_KEY; DROP INDEX INVITM_INVNOKEY");
+
+  App app(dir.path());
+  EXPECT_EQ(RunInvoice(app), 0);
+  const auto& shown = app.backend.presented;
+  EXPECT_LT(FirstWith(shown, "REBUILDING KEY FILES FOR CSTMST"), shown.size());
+  EXPECT_LT(FirstWith(shown, "REBUILDING KEY FILES FOR INVITM"), shown.size());
+  EXPECT_EQ(FirstWith(shown, "REBUILDING KEY FILES FOR ITMMST"), shown.size());
+  EXPECT_TRUE(ShowsMenu(shown.back()));
+  EXPECT_EQ(RowText(shown.back(), 25).find("REBUILDING"), std::string::npos);
+  EXPECT_EQ(app.st.db.check_schema(), "");
+  app.st.CST.CD = "a1";
+  EXPECT_FALSE(app.st.CSTMST.add());
+  EXPECT_EQ(app.st.db.last_error(), kDuplicateKey);
+}
+
+TEST(StartupTest, SharedCodesFoundWhileRebuildingAreReportedAndKept) {
+  inv::testkit::TempDir dir;
+  {
+    App setup(dir.path());
+    ASSERT_EQ(setup.st.open_all(), kOk);
+  }
+  Sql(dir.path(), "DROP INDEX CSTMST_KEY; INSERT INTO CSTMST (CD) VALUES ('A1'), ('a1'), ('B2')");
+  App app(dir.path());
+  app.backend.feed("{Enter}");  // past the stop window
+  EXPECT_EQ(RunInvoice(app), 0);
+  const auto& shown = app.backend.presented;
+  bool told = false;
+  for (const ui::Grid& g : shown)
+    for (int r = 1; r <= ui::kRows; ++r)
+      told = told || RowText(g, r).find("'CSTMST: CREATES DUPLICATE KEY'") != std::string::npos;
+  EXPECT_TRUE(told);
+  EXPECT_TRUE(ShowsMenu(shown.back()));
+  EXPECT_EQ(app.st.CSTMST.count(), 3);
+  // Not written while the key is missing: no further duplicates.
+  app.st.CST.CD = "A1";
+  EXPECT_FALSE(app.st.CSTMST.add());
+  EXPECT_EQ(app.st.db.last_error(), kKeyFileMustBeRebuilt);
 }
 
 }  // namespace

@@ -12,14 +12,14 @@
 #include <string>
 
 #include "data/record_manager.h"
+#include "masters/master_forms.h"
+#include "station/station.h"
 #include "ui/browse.h"
 #include "ui/headless.h"
 
 namespace {
 
 using inv::CSTRecord;
-using inv::Database;
-using inv::RecordFile;
 namespace ui = inv::ui;
 
 std::string CodeOf(int64_t i, int64_t n) {
@@ -27,36 +27,44 @@ std::string CodeOf(int64_t i, int64_t n) {
   return std::string(6 - code.size(), '0') + code;
 }
 
-// One customer file of n records, built on first use.
+// One customer file of n records, built on first use, opened by a station
+// on a headless console as the program opens it.
 struct CustomerFile {
   explicit CustomerFile(int64_t n)
-      : dir(std::filesystem::temp_directory_path() /
-            ("invoice-bench-browse-" + std::to_string(n))) {
-    std::filesystem::create_directories(dir);
-    db = std::make_unique<Database>(dir);
-    file = std::make_unique<RecordFile<CSTRecord>>(*db, rec);
-    file->create();
-    file->open();
-    if (file->count() == n) return;
-    auto tx = db->transaction();
-    file->set(inv::CST_KEY);
-    while (file->next())
-      if (!file->remove()) std::abort();
+      : dir(std::filesystem::temp_directory_path() / ("invoice-bench-browse-" + std::to_string(n))),
+        made(dir),
+        console(backend),
+        st(dir, console) {
+    if (st.CSTMST.open() == inv::kFileNotFound) {
+      if (st.CSTMST.create() != inv::kOk || st.CSTMST.open() != inv::kOk) std::abort();
+    }
+    if (st.CSTMST.count() == n) return;
+    CSTRecord& rec = st.CST;
+    auto tx = st.db.transaction();
+    st.CSTMST.set(inv::CST_KEY);
+    while (st.CSTMST.next())
+      if (!st.CSTMST.remove()) std::abort();
     for (int64_t i = 0; i < n; ++i) {
-      file->clear();
+      st.CSTMST.clear();
       rec.CD = CodeOf(i, n);
       rec.NAME = "Customer " + std::to_string(i);
       rec.CONM = "Company " + std::to_string(i % 977);
       rec.WRKPHONE = "555-" + std::to_string(1000 + i % 9000);
-      if (!file->add()) std::abort();
+      if (!st.CSTMST.add()) std::abort();
     }
     if (!tx.commit()) std::abort();
   }
 
+  // Creates the directory before the station opens the database in it.
+  struct MadeDir {
+    explicit MadeDir(const std::filesystem::path& d) { std::filesystem::create_directories(d); }
+  };
+
   std::filesystem::path dir;
-  std::unique_ptr<Database> db;
-  CSTRecord rec;
-  std::unique_ptr<RecordFile<CSTRecord>> file;
+  MadeDir made;
+  ui::HeadlessBackend backend;
+  ui::Console console;
+  inv::Station st;
 };
 
 CustomerFile& File(int64_t n) {
@@ -66,43 +74,17 @@ CustomerFile& File(int64_t n) {
   return *f;
 }
 
-// The customer table's layout: 16 rows of five columns and a locator.
-ui::BrowseDef CustomerTable(CSTRecord& c) {
-  ui::BrowseDef d;
-  d.rows = 24;
-  d.cols = 77;
-  d.top = 1;
-  d.left = 3;
-  d.attr = 0x1F;
-  d.separators = {5};
-  d.page_row = 6;
-  d.page_rows = 16;
-  d.page_col = 3;
-  d.page_width = 73;
-  d.columns = {
-      {3, ui::Bind(c.CD), ui::Picture::Text(6)},
-      {11, ui::Bind(c.NAME), ui::Picture::Text(15)},
-      {27, ui::Bind(c.CONM), ui::Picture::Text(20)},
-      {48, ui::Bind(c.WRKPHONE), ui::Picture::Text(13)},
-      {63, ui::Bind(c.HOMEPHONE), ui::Picture::Text(13)},
-  };
-  d.key = inv::CST_KEY;
-  d.locator = ui::BrowseLocator{3, 44, 6, [&c](const std::string& t) { c.CD = t; }};
-  d.form = [] {};
-  return d;
-}
-
+// The customer table itself, as CSTTBL opens it: 16 rows of five columns
+// and a locator.
 struct Bench {
-  explicit Bench(int64_t n) : f(File(n)), console(backend) {}
+  explicit Bench(int64_t n) : f(File(n)) {}
   std::unique_ptr<ui::BrowseTable> Open() {
-    auto t = std::make_unique<ui::BrowseTable>(console, *f.file, action, CustomerTable(f.rec));
+    auto t = std::make_unique<ui::BrowseTable>(f.console, f.st.CSTMST, f.st.RecordAction,
+                                               inv::CustomerTableDef(f.st));
     t->open();
     return t;
   }
   CustomerFile& f;
-  ui::HeadlessBackend backend;
-  ui::Console console;
-  int16_t action = 0;
 };
 
 void BM_OpenTable(benchmark::State& state) {

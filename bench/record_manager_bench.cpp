@@ -20,7 +20,7 @@
 
 #include "data/record_manager.h"
 #include "data/records.h"
-#include "data/seed.h"
+#include "seed/seed.h"
 
 namespace inv {
 namespace {
@@ -51,7 +51,7 @@ DataSet& Data(int64_t n) {
   if (slot) return *slot;
 
   const std::filesystem::path dir = BenchRoot() / fmt::format("n{}", n);
-  const std::filesystem::path marker = dir / "seeded-v1";
+  const std::filesystem::path marker = dir / "seeded-v2";
   if (!std::filesystem::exists(marker)) {
     SeedOptions o;
     o.invoices = n;

@@ -21,7 +21,7 @@ constexpr int kLinesPerInvoice = 5;
 // Saves invoices for ever, each with its lines and the counter in the
 // company record, one transaction per invoice. Never returns.
 [[noreturn]] void SaveInvoicesUntilKilled(const std::filesystem::path& dir) {
-  Database db(invtest::TestSource(dir));
+  Database db(testkit::TestSource(dir));
   INVRecord inv;
   INIRecord ini;
   PRMRecord prm;
@@ -49,9 +49,9 @@ constexpr int kLinesPerInvoice = 5;
 }
 
 TEST(CrashTest, KilledSaveIsAllOrNothing) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
-    Database db(invtest::TestSource(dir.path()));
+    Database db(testkit::TestSource(dir.path()));
     INVRecord inv;
     INIRecord ini;
     PRMRecord prm;
@@ -77,7 +77,7 @@ TEST(CrashTest, KilledSaveIsAllOrNothing) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "child stopped by itself, code " << WEXITSTATUS(status);
 
-    Database db(invtest::TestSource(dir.path()));
+    Database db(testkit::TestSource(dir.path()));
     ASSERT_TRUE(db.ok());
     EXPECT_EQ(db.check_all(), "");
     INVRecord inv;

@@ -20,10 +20,10 @@
 namespace inv {
 namespace {
 
-std::filesystem::path DbFile(const invtest::TempDir& dir) { return dir.path() / kDatabaseFileName; }
+std::filesystem::path DbFile(const testkit::TempDir& dir) { return dir.path() / kDatabaseFileName; }
 
 // Root page and page size of an index, read with a plain connection.
-void IndexPage(const invtest::TempDir& dir, const std::string& index, int* root, int* page_size) {
+void IndexPage(const testkit::TempDir& dir, const std::string& index, int* root, int* page_size) {
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(DbFile(dir).c_str(), &raw), SQLITE_OK);
   sqlite3_stmt* s = nullptr;
@@ -39,7 +39,7 @@ void IndexPage(const invtest::TempDir& dir, const std::string& index, int* root,
   sqlite3_close(raw);
 }
 
-void Overwrite(const invtest::TempDir& dir, int64_t offset, const std::string& bytes) {
+void Overwrite(const testkit::TempDir& dir, int64_t offset, const std::string& bytes) {
   int fd = ::open(DbFile(dir).c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
@@ -47,8 +47,8 @@ void Overwrite(const invtest::TempDir& dir, int64_t offset, const std::string& b
 }
 
 // Fills the port file with n ports named p0, p1, ... (stored in lower case).
-void FillPorts(const invtest::TempDir& dir, int n) {
-  Database db(invtest::TestSource(dir.path()));
+void FillPorts(const testkit::TempDir& dir, int n) {
+  Database db(testkit::TestSource(dir.path()));
   PORRecord por;
   RecordFile<PORRecord> f(db, por);
   ASSERT_EQ(f.create(), kOk);
@@ -82,14 +82,14 @@ TEST(DamageTest, DamagedIndexOfRoutingFileIsFoundAtOpenAndRebuilt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.damage);
-    invtest::TempDir dir;
+    testkit::TempDir dir;
     FillPorts(dir, 40);
     int root = 0, page_size = 0;
     IndexPage(dir, "QV5PORT_PORT_KEY", &root, &page_size);
     int64_t page = static_cast<int64_t>(root - 1) * page_size;
     Overwrite(dir, c.at >= 0 ? page + c.at : page + page_size + c.at, c.bytes);
 
-    Database db(invtest::TestSource(dir.path()));
+    Database db(testkit::TestSource(dir.path()));
     PORRecord por;
     RecordFile<PORRecord> f(db, por);
     EXPECT_EQ(f.open(), kKeyFileMustBeRebuilt);
@@ -113,7 +113,7 @@ TEST(DamageTest, DamagedIndexOfRoutingFileIsFoundAtOpenAndRebuilt) {
 
 TEST(DamageTest, IndexDisagreeingWithRecordsShowsAsError46) {
   SKIP_ON_POSTGRES("damages SQLite's file");
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   FillPorts(dir, 40);
   // Rename record "p17" to "q17" in the table page only; the index still
   // says "P17". The file's structure stays sound.
@@ -127,7 +127,7 @@ TEST(DamageTest, IndexDisagreeingWithRecordsShowsAsError46) {
   ASSERT_EQ(content.find("p17", at + 1), std::string::npos);
   Overwrite(dir, static_cast<int64_t>(at), "q");
 
-  Database db(invtest::TestSource(dir.path()));
+  Database db(testkit::TestSource(dir.path()));
   PORRecord por;
   RecordFile<PORRecord> f(db, por);
   ASSERT_EQ(f.open(), kOk);  // a structural check cannot see this
@@ -153,10 +153,10 @@ TEST(DamageTest, IndexDisagreeingWithRecordsShowsAsError46) {
 }
 
 TEST(DamageTest, MissingIndexIsReportedAndCreatedAgain) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   FillPorts(dir, 3);
-  if (invtest::OnPostgres()) {
-    Database db(invtest::TestSource(dir.path()));
+  if (testkit::OnPostgres()) {
+    Database db(testkit::TestSource(dir.path()));
     ASSERT_EQ(static_cast<PgStorage&>(db.backend()).exec("DROP INDEX qv5port_port_key"), kOk);
   } else {
     sqlite3* raw = nullptr;
@@ -165,7 +165,7 @@ TEST(DamageTest, MissingIndexIsReportedAndCreatedAgain) {
               SQLITE_OK);
     sqlite3_close(raw);
   }
-  Database db(invtest::TestSource(dir.path()));
+  Database db(testkit::TestSource(dir.path()));
   PORRecord por;
   RecordFile<PORRecord> f(db, por);
   EXPECT_EQ(f.open(), kKeyFileMustBeRebuilt);
@@ -179,9 +179,9 @@ TEST(DamageTest, MissingIndexIsReportedAndCreatedAgain) {
 
 TEST(DamageTest, LargeFileIsNotCheckedAtOpenButDamageShowsWhenRead) {
   SKIP_ON_POSTGRES("damages SQLite's file");
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
-    Database db(invtest::TestSource(dir.path()));
+    Database db(testkit::TestSource(dir.path()));
     INIRecord ini;
     RecordFile<INIRecord> f(db, ini);
     ASSERT_EQ(f.create(), kOk);
@@ -198,7 +198,7 @@ TEST(DamageTest, LargeFileIsNotCheckedAtOpenButDamageShowsWhenRead) {
   IndexPage(dir, "INVITM_INVNOKEY", &root, &page_size);
   Overwrite(dir, static_cast<int64_t>(root - 1) * page_size, std::string(12, '\xFF'));
 
-  Database db(invtest::TestSource(dir.path()));
+  Database db(testkit::TestSource(dir.path()));
   INIRecord ini;
   RecordFile<INIRecord> f(db, ini);
   EXPECT_EQ(f.open(), kOk);

@@ -24,13 +24,32 @@ bool TextSlice::blank() const {
 }
 
 int64_t RoundHalfAway(double v, int decimals) {
-  double scaled = v;
-  for (int k = 0; k < decimals; ++k) scaled *= 10.0;
-  // A value meant as an exact half (2.675 * 1000 = 2674.9999999999995) is
-  // pulled to the half by a relative nudge far below one unit.
-  double nudge = std::fabs(scaled) * 1e-12;
-  double r = scaled >= 0 ? std::floor(scaled + 0.5 + nudge) : -std::floor(-scaled + 0.5 + nudge);
-  return static_cast<int64_t>(r);
+  if (!std::isfinite(v)) return 0;
+  const bool negative = v < 0;
+  const double a = std::fabs(v);
+  double scale = 1.0;
+  for (int k = 0; k < decimals; ++k) scale *= 10.0;  // exact up to 10^22
+  // p + err is exactly a x scale: err is what the product lost to rounding
+  // (1.005 x 100 gives 100.5 as a double, but the double nearest 1.005 lies
+  // below 1.005, so err is negative and the value rounds down).
+  const double p = a * scale;
+  const double err = std::fma(a, scale, -p);
+  int64_t units;
+  if (p >= 0x1p62) {
+    units = int64_t{1} << 62;  // far beyond every field: the range checks refuse it
+  } else if (p >= 0x1p52) {
+    // p is a whole number already; what the product lost decides.
+    units = static_cast<int64_t>(p) + static_cast<int64_t>(std::floor(err + 0.5));
+  } else {
+    const double whole = std::floor(p);
+    const double frac = p - whole;  // exact
+    // The fraction against one half, exactly: frac - 0.5 is exact for a
+    // fraction from 0.25 on, and a smaller one is below the half whatever
+    // err is. An exact half goes away from zero.
+    units = static_cast<int64_t>(whole);
+    if (frac >= 0.25 && frac - 0.5 >= -err) ++units;
+  }
+  return negative ? -units : units;
 }
 
 namespace {

@@ -59,9 +59,12 @@ struct Text {
   bool operator==(std::string_view s) const { return str() == Text(s).str(); }
 };
 
-// Rounds a double to the nearest integer, halves away from zero, after
-// taking out the noise of binary fractions (2.675 is 2.67499999... as a
-// double but is meant as 2.675).
+// v in units of 10^-decimals: the exact value of the double rounded to the
+// nearest unit, an exact half away from zero. Nothing is nudged: 1.005 is
+// stored as the double 1.00499999999999989..., so it rounds to 1.00, while
+// 0.125 is exact and rounds to 0.13. A number typed on the keyboard never
+// goes through a double (the screens parse its digits, ui/picture.h).
+// Infinity and NaN give 0; values far beyond every field saturate.
 int64_t RoundHalfAway(double v, int decimals);
 
 // decimal i.d: exact fixed point, a signed count of units of 10^-D.

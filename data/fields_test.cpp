@@ -11,15 +11,38 @@
 namespace inv {
 namespace {
 
-TEST(DecimalTest, RoundsHalvesAwayFromZero) {
+// The exact value of the double decides, with no nudge: a literal like
+// 1.005 or 2.675 is a double just below its half and rounds down, 2.665 and
+// 0.005 are doubles just above theirs, 0.125 is an exact half.
+TEST(DecimalTest, RoundsTheExactDoubleHalvesAwayFromZero) {
   struct Case {
     double value;
     int64_t units;  // of a decimal 7.2
   };
+  const double line = 3 * 19.995 - 3 * 19.995 * 5 / 100;  // 56.985749999999996...
   const Case cases[] = {
-      {2.675, 268},    {-2.675, -268},  {1.005, 101},   {-1.005, -101}, {0.125, 13},
-      {-0.125, -13},   {2.665, 267},    {0.004999, 0},  {0.005, 1},     {-0.005, -1},
-      {12.3449, 1234}, {0.1 + 0.2, 30}, {19.999, 2000}, {0.0, 0},
+      {2.675, 267},
+      {-2.675, -267},
+      {1.005, 100},
+      {-1.005, -100},
+      {0.125, 13},
+      {-0.125, -13},
+      {2.665, 267},
+      {0.004999, 0},
+      {0.005, 1},
+      {-0.005, -1},
+      {12.3449, 1234},
+      {0.1 + 0.2, 30},
+      {19.999, 2000},
+      {0.0, 0},
+      {-0.0, 0},
+      {1.1054999999, 111},
+      {1.005 + 0.1005, 111},
+      {line, 5699},
+      {line * 8.25 / 100, 470},
+      {line + 5.00 + line * 8.25 / 100, 6669},
+      {1e-300, 0},
+      {99999.995, 9999999},
   };
   for (const auto& c : cases) {
     Decimal<7, 2> d;
@@ -27,10 +50,19 @@ TEST(DecimalTest, RoundsHalvesAwayFromZero) {
     EXPECT_EQ(d.units, c.units) << c.value;
   }
   Decimal<6, 3> rate;
-  ASSERT_TRUE(rate.set(1.0005));
-  EXPECT_EQ(rate.units, 1001);
-  ASSERT_TRUE(rate.set(-0.0005));
+  ASSERT_TRUE(rate.set(1.0005));  // the double lies below the half
+  EXPECT_EQ(rate.units, 1000);
+  ASSERT_TRUE(rate.set(-0.0005));  // and this one above it
   EXPECT_EQ(rate.units, -1);
+  // Whole numbers: exact halves, and large values whose product by the
+  // scale is no longer exact.
+  EXPECT_EQ(RoundHalfAway(2.5, 0), 3);
+  EXPECT_EQ(RoundHalfAway(-2.5, 0), -3);
+  EXPECT_EQ(RoundHalfAway(2.4999999999999996, 0), 2);
+  EXPECT_EQ(RoundHalfAway(0.49999999999999994, 0), 0);
+  EXPECT_EQ(RoundHalfAway(4503599627370495.5, 0), 4503599627370496);
+  EXPECT_EQ(RoundHalfAway(1e15 + 0.25, 2), 100000000000000025);
+  EXPECT_EQ(RoundHalfAway(std::numeric_limits<double>::quiet_NaN(), 2), 0);
 }
 
 TEST(DecimalTest, OverflowIsRefusedAndLeavesTheValue) {

@@ -20,7 +20,7 @@ namespace {
 // One station: its own connection and a customer file bound to its buffer.
 struct Station {
   explicit Station(const std::filesystem::path& dir)
-      : db(invtest::TestSource(dir)), file(db, cst) {}
+      : db(testkit::TestSource(dir)), file(db, cst) {}
   Database db;
   CSTRecord cst;
   RecordFile<CSTRecord> file;
@@ -53,7 +53,7 @@ class HoldsTest : public ::testing::Test {
     return rc;
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Station a{dir.path()};
   Station b{dir.path()};
   int64_t rec_a = 0, rec_b = 0;

@@ -136,8 +136,8 @@ const KeyRuleCase kKeyRules[] = {
 TEST(KeyOrderTest, KeyRules) {
   for (const auto& c : kKeyRules) {
     SCOPED_TRACE(c.rule);
-    invtest::TempDir dir;
-    Database db(invtest::TestSource(dir.path()));
+    testkit::TempDir dir;
+    Database db(testkit::TestSource(dir.path()));
     const FileDef& def = c.def();
     std::vector<uint64_t> storage(def.record_size / 8 + 1);
     void* buf = storage.data();
@@ -189,8 +189,8 @@ TEST(KeyOrderTest, KeyRules) {
 }
 
 TEST(KeyOrderTest, ChangeThatCreatesDuplicateKeyWritesNothing) {
-  invtest::TempDir dir;
-  Database db(invtest::TestSource(dir.path()));
+  testkit::TempDir dir;
+  Database db(testkit::TestSource(dir.path()));
   CSTRecord cst;
   RecordFile<CSTRecord> f(db, cst);
   ASSERT_EQ(f.create(), kOk);

@@ -264,7 +264,7 @@ int PgStorage::setup_session() {
               "; SET standard_conforming_strings = on; SET extra_float_digits = 1");
 }
 
-int PgStorage::open(const std::filesystem::path&) {
+int PgStorage::open(const std::filesystem::path&, bool read_only) {
   std::string problem = ConnectionUriProblem(uri_);
   if (!problem.empty()) {
     message_ = problem;
@@ -278,7 +278,9 @@ int PgStorage::open(const std::filesystem::path&) {
     while (!message_.empty() && message_.back() == '\n') message_.pop_back();
     return kServerUnavailable;
   }
-  return setup_session();
+  int code = setup_session();
+  if (code == kOk && read_only) code = exec("SET default_transaction_read_only = on");
+  return code;
 }
 
 // Before every operation: a connection that was lost is made again once the
@@ -374,29 +376,113 @@ int PgStorage::table_exists(const FileDef& def) {
   return std::strcmp(PQgetvalue(r.r, 0, 0), "t") == 0 ? kOk : kFileNotFound;
 }
 
-int PgStorage::keys_present(const FileDef& def) {
-  std::string sql =
-      "SELECT c.relname, i.indisvalid FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
-      "WHERE i.indrelid = to_regclass('" +
-      PgIdent(def.table) + "')";
-  int code = ready();
-  if (code != kOk) return code;
-  Result r(PQexec(conn_, sql.c_str()));
-  code = result_code(r.r);
-  if (code != kOk) return code;
-  for (size_t k = 0; k < def.keys.size(); ++k) {
-    std::string name = Lower((std::string(def.table) + "_" + def.keys[k].name).c_str());
-    bool found = false, valid = false;
-    for (int i = 0; i < PQntuples(r.r); ++i)
-      if (name == PQgetvalue(r.r, i, 0)) {
-        found = true;
-        valid = std::strcmp(PQgetvalue(r.r, i, 1), "t") == 0;
-      }
-    if (!found || !valid) {
-      message_ = "index " + name + (found ? " is not valid" : " is missing");
-      return kKeyFileMustBeRebuilt;
+namespace {
+// An index definition without quotes, parentheses, blanks, schema and the
+// words that only one of pg_get_indexdef() and our statement writes.
+std::string Normalised(std::string sql, const std::string& schema) {
+  for (const std::string& drop :
+       {std::string("IF NOT EXISTS "), std::string("USING btree "), " ON " + schema + "."}) {
+    size_t at = sql.find(drop);
+    if (at != std::string::npos) sql.replace(at, drop.size(), drop[0] == ' ' ? " ON " : "");
+  }
+  std::string out;
+  for (char c : sql)
+    if (c != '"' && c != '(' && c != ')' && c != ' ') out += c;
+  return out;
+}
+}  // namespace
+
+int PgStorage::check_schema(const FileDef& def, std::string* report) {
+  report->clear();
+  int code = table_exists(def);
+  if (code != kOk) {
+    if (code == kFileNotFound) *report = std::string(def.table) + ": the table is missing\n";
+    return code;
+  }
+  auto worst = [&code](int c) {
+    if (c == kInvalidData || code == kOk) code = c;
+  };
+  const std::string table = Lower(def.table);
+  // Columns: name, type and NOT NULL of every stored field.
+  const std::string columns_sql =
+      "SELECT column_name, data_type, is_nullable FROM information_schema.columns WHERE "
+      "table_schema = current_schema() AND table_name = '" +
+      table + "'";
+  Result cols(PQexec(conn_, columns_sql.c_str()));
+  if (int rc = result_code(cols.r); rc != kOk) return rc;
+  for (int f : StoredFields(def)) {
+    const FieldDef& fd = def.fields[f];
+    const std::string want = fd.kind == FieldKind::kText   ? "text"
+                             : fd.kind == FieldKind::kReal ? "double precision"
+                                                           : "bigint";
+    int row = -1;
+    for (int i = 0; i < PQntuples(cols.r); ++i)
+      if (Lower(fd.name) == PQgetvalue(cols.r, i, 0)) row = i;
+    if (row < 0) {
+      *report += std::string(def.table) + ": column " + fd.name + " is missing\n";
+      worst(kKeyFileMustBeRebuilt);
+      continue;
+    }
+    const std::string type = PQgetvalue(cols.r, row, 1);
+    const bool not_null = std::strcmp(PQgetvalue(cols.r, row, 2), "NO") == 0;
+    if (type != want || !not_null) {
+      *report += std::string(def.table) + ": column " + fd.name + " is " + type +
+                 (not_null ? "" : " (may be NULL)") + ", not " + want + " NOT NULL\n";
+      worst(kInvalidData);
     }
   }
+  // Key indexes: present, valid, made as the key says.
+  const std::string index_sql =
+      "SELECT c.relname, pg_get_indexdef(i.indexrelid), i.indisvalid, current_schema() FROM "
+      "pg_index i JOIN pg_class c ON c.oid = i.indexrelid WHERE i.indrelid = to_regclass('" +
+      PgIdent(def.table) + "')";
+  Result idx(PQexec(conn_, index_sql.c_str()));
+  if (int rc = result_code(idx.r); rc != kOk) return rc;
+  for (size_t k = 0; k < def.keys.size(); ++k) {
+    const std::string shown = std::string(def.table) + "_" + def.keys[k].name;
+    const std::string name = Lower(shown.c_str());
+    int row = -1;
+    for (int i = 0; i < PQntuples(idx.r); ++i)
+      if (name == PQgetvalue(idx.r, i, 0)) row = i;
+    if (row < 0) {
+      *report += std::string(def.table) + ": index " + shown + " is missing\n";
+      worst(kKeyFileMustBeRebuilt);
+      continue;
+    }
+    const std::string schema = PQgetvalue(idx.r, row, 3);
+    const bool same = Normalised(PQgetvalue(idx.r, row, 1), schema) ==
+                      Normalised(PgCreateIndexSql(def, static_cast<KeyId>(k)), schema);
+    if (!same || std::strcmp(PQgetvalue(idx.r, row, 2), "t") != 0) {
+      *report += std::string(def.table) + ": index " + shown + " differs from the key (" +
+                 (def.keys[k].duplicates ? "with" : "without") + " duplicates)\n";
+      worst(kKeyFileMustBeRebuilt);
+    }
+  }
+  if (code != kOk) message_ = *report;
+  return code;
+}
+
+int PgStorage::duplicates(const FileDef& def, KeyId key, int limit, std::string* report) {
+  report->clear();
+  if (int rc = ready(); rc != kOk) return rc;
+  const KeyDef& kd = def.keys[key];
+  std::string exprs, shown;
+  for (size_t i = 0; i < kd.components.size(); ++i) {
+    const FieldDef& f = def.fields[kd.components[i]];
+    exprs += (i ? ", " : "") + KeyExpr(f);
+    shown += std::string(i ? " || ' ' || " : "") + (f.kind == FieldKind::kText
+                                                        ? "quote_literal(" + PgIdent(f.name) + ")"
+                                                        : PgIdent(f.name) + "::text");
+  }
+  const std::string sql = "SELECT min(" + shown +
+                          "), string_agg(\"recno\"::text, ', ' ORDER BY \"recno\") FROM " +
+                          PgIdent(def.table) + " GROUP BY " + exprs +
+                          " HAVING count(*) > 1 LIMIT " + std::to_string(limit);
+  Result r(PQexec(conn_, sql.c_str()));
+  if (int rc = result_code(r.r); rc != kOk) return rc;
+  for (int i = 0; i < PQntuples(r.r); ++i)
+    *report += std::string(def.table) + ": " + kd.name + " " + PQgetvalue(r.r, i, 0) +
+               " is shared by records " + PQgetvalue(r.r, i, 1) + "\n";
   return kOk;
 }
 
@@ -685,24 +771,34 @@ int PgStorage::max_recno(const FileDef& def, int64_t* n) {
 }
 
 int PgStorage::rebuild_keys(const FileDef& def) {
-  std::vector<std::string> statements;
-  for (size_t k = 0; k < def.keys.size(); ++k) {
-    statements.push_back("DROP INDEX IF EXISTS " + PgIndexName(def, static_cast<KeyId>(k)));
-    statements.push_back(PgCreateIndexSql(def, static_cast<KeyId>(k)));
+  // Columns another tool dropped come back with their blank values.
+  std::vector<std::string> columns;
+  for (int f : StoredFields(def))
+    columns.push_back("ALTER TABLE " + PgIdent(def.table) + " ADD COLUMN IF NOT EXISTS " +
+                      PgIdent(def.fields[f].name) + " " + ColumnType(def.fields[f].kind));
+  columns.push_back("REINDEX INDEX " + PgIdent(std::string(def.table) + "_pkey"));
+  int code = in_own_transaction(true, columns);
+  // Each key in a transaction of its own: a key whose records share a
+  // value keeps its old index, and the values are named.
+  for (size_t k = 0; k < def.keys.size() && code == kOk; ++k) {
+    const KeyId key = static_cast<KeyId>(k);
+    code = in_own_transaction(
+        true, {"DROP INDEX IF EXISTS " + PgIndexName(def, key), PgCreateIndexSql(def, key)});
+    if (code == kDuplicateKey) {
+      std::string found;
+      duplicates(def, key, 20, &found);
+      message_ =
+          found.empty() ? "records share a value of " + std::string(def.keys[k].name) : found;
+    }
   }
-  statements.push_back("REINDEX TABLE " + PgIdent(def.table));
-  return in_own_transaction(true, statements);
+  return code;
 }
 
 // The keys must be present and valid; when the amcheck extension is
 // installed in the database, it also checks the index structure.
 int PgStorage::quick_check(const FileDef& def, std::string* report) {
-  report->clear();
-  int code = keys_present(def);
-  if (code != kOk) {
-    *report = message_;
-    return code;
-  }
+  int code = check_schema(def, report);
+  if (code != kOk) return code;
   Result ext(PQexec(conn_, "SELECT 1 FROM pg_extension WHERE extname = 'amcheck'"));
   if (result_code(ext.r) != kOk || PQntuples(ext.r) == 0) return kOk;
   const std::string sql =

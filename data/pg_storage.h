@@ -69,10 +69,12 @@ class PgStorage : public StorageBackend {
 
   // Connects; `dir` is not used. 56 when the server cannot be reached or
   // refuses the connection, 57 when it is older than version 15, 13 when
-  // the database does not store UTF-8.
-  int open(const std::filesystem::path& dir) override;
+  // the database does not store UTF-8. `read_only`: the session's
+  // transactions are read only (the checks of --check).
+  int open(const std::filesystem::path& dir, bool read_only = false) override;
   int table_exists(const FileDef& def) override;
-  int keys_present(const FileDef& def) override;
+  int check_schema(const FileDef& def, std::string* report) override;
+  int duplicates(const FileDef& def, KeyId key, int limit, std::string* report) override;
   int create_table(const FileDef& def) override;
 
   int begin() override;

@@ -52,7 +52,7 @@ class RawPg {
 class PgStorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!invtest::OnPostgres()) GTEST_SKIP() << "runs in the tests on PostgreSQL (pg/...)";
+    if (!testkit::OnPostgres()) GTEST_SKIP() << "runs in the tests on PostgreSQL (pg/...)";
     ASSERT_TRUE(db->ok()) << db->backend().last_message();
     for (const FileDef* def : AllFiles()) {
       FileBase f(*db, *def, scratch.data());
@@ -61,10 +61,10 @@ class PgStorageTest : public ::testing::Test {
   }
   std::string uri() { return source.database; }
 
-  invtest::TempDir dir;
-  DataSource source = invtest::TestSource(dir.path());
+  testkit::TempDir dir;
+  DataSource source = testkit::TestSource(dir.path());
   std::unique_ptr<Database> db =
-      invtest::OnPostgres() ? std::make_unique<Database>(source) : nullptr;
+      testkit::OnPostgres() ? std::make_unique<Database>(source) : nullptr;
   std::vector<uint64_t> scratch = std::vector<uint64_t>(512);
 };
 
@@ -183,7 +183,7 @@ TEST_F(PgStorageTest, ValuesAreStoredExactlyAndReadable) {
 // Ends the server session of a station, as a network failure or a server
 // restart would.
 void CutOff(Database& db) {
-  RawPg admin(invtest::TestServerUri("postgres"));
+  RawPg admin(testkit::TestServerUri("postgres"));
   const std::string pid =
       std::to_string(PQbackendPID(static_cast<PgStorage&>(db.backend()).handle()));
   EXPECT_EQ(admin.one("SELECT pg_terminate_backend(" + pid + ", 5000)"), "t");
@@ -243,8 +243,8 @@ TEST_F(PgStorageTest, LostConnectionFailsWithError55RollsBackAndDropsTheHolds) {
 
 TEST_F(PgStorageTest, StationsStartingAtOnceCreateEveryTableOnce) {
   // A second database, empty, and eight stations creating its files at once.
-  invtest::TempDir other_dir;
-  DataSource fresh = invtest::TestSource(other_dir.path());
+  testkit::TempDir other_dir;
+  DataSource fresh = testkit::TestSource(other_dir.path());
   std::vector<std::thread> stations;
   std::vector<int> failures(8, 0);
   for (int s = 0; s < 8; ++s)
@@ -287,7 +287,7 @@ TEST(PgConnectionUri, PasswordsAndOtherStringsAreRefused) {
       EXPECT_EQ(problem.find("secret"), std::string::npos) << problem;
     }
   }
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Database db(DataSource(dir.path(), "postgresql://clerk:secret@localhost/books"));
   EXPECT_FALSE(db.ok());
   EXPECT_EQ(db.last_error(), kServerUnavailable);

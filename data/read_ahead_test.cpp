@@ -22,7 +22,7 @@ namespace {
 // One station: its own connection and a customer file bound to its buffer.
 struct Station {
   explicit Station(const std::filesystem::path& dir)
-      : db(invtest::TestSource(dir)), file(db, cst) {}
+      : db(testkit::TestSource(dir)), file(db, cst) {}
   Database db;
   CSTRecord cst;
   RecordFile<CSTRecord> file;
@@ -60,7 +60,7 @@ class ReadAheadTest : public ::testing::Test {
     return b.file.record_number();
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Station a{dir.path()};
   Station b{dir.path()};
   TAXRecord TAX;
@@ -195,8 +195,8 @@ TEST_F(ReadAheadTest, HeldReadInTheMiddleOfAScanLocksTheRecordItReads) {
 // every step reads what a plain list of the records in key order says,
 // however the batches fall.
 TEST(ReadAheadModelTest, RandomWalkAgreesWithTheKeyOrder) {
-  invtest::TempDir dir;
-  Database db(invtest::TestSource(dir.path()));
+  testkit::TempDir dir;
+  Database db(testkit::TestSource(dir.path()));
   INVRecord INV;
   RecordFile<INVRecord> inv(db, INV);
   ASSERT_EQ(inv.create(), kOk);
@@ -352,8 +352,8 @@ TEST_F(ReadAheadTest, HeldReadInsideASnapshotSeesTheLatestRecord) {
 // ------------------------------------------------------------ bulk load
 
 TEST(BulkLoadTest, DuplicatesFailDuringTheLoadAndEveryKeyIsBackAfterIt) {
-  invtest::TempDir dir;
-  Database db(invtest::TestSource(dir.path()));
+  testkit::TempDir dir;
+  Database db(testkit::TestSource(dir.path()));
   INVRecord INV;
   RecordFile<INVRecord> inv(db, INV);
   ASSERT_EQ(inv.create(), kOk);
@@ -375,13 +375,13 @@ TEST(BulkLoadTest, DuplicatesFailDuringTheLoadAndEveryKeyIsBackAfterIt) {
     EXPECT_EQ(db.last_error(), kDuplicateKey);
     // Another station opening the file meanwhile is told its keys are not
     // all there.
-    Database other(invtest::TestSource(dir.path()));
+    Database other(testkit::TestSource(dir.path()));
     INVRecord buf;
     RecordFile<INVRecord> f(other, buf);
     EXPECT_EQ(f.open(), kKeyFileMustBeRebuilt);
     EXPECT_EQ(load.finish(), kOk);
   }
-  Database other(invtest::TestSource(dir.path()));
+  Database other(testkit::TestSource(dir.path()));
   INVRecord buf;
   RecordFile<INVRecord> f(other, buf);
   ASSERT_EQ(f.open(), kOk);
@@ -397,9 +397,9 @@ TEST(BulkLoadTest, DuplicatesFailDuringTheLoadAndEveryKeyIsBackAfterIt) {
 }
 
 TEST(BulkLoadTest, LoadLeftWithoutFinishStillBuildsTheKeys) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
-    Database db(invtest::TestSource(dir.path()));
+    Database db(testkit::TestSource(dir.path()));
     RECRecord REC;
     RecordFile<RECRecord> rec(db, REC);
     ASSERT_EQ(rec.create(), kOk);
@@ -413,12 +413,12 @@ TEST(BulkLoadTest, LoadLeftWithoutFinishStillBuildsTheKeys) {
       ASSERT_TRUE(rec.add());
     }
     EXPECT_EQ(joined.finish(), kOk);
-    Database other(invtest::TestSource(dir.path()));
+    Database other(testkit::TestSource(dir.path()));
     RECRecord buf;
     RecordFile<RECRecord> f(other, buf);
     EXPECT_EQ(f.open(), kKeyFileMustBeRebuilt);  // still loading
   }  // the load ends with its object, as when an exception leaves the loader
-  Database db(invtest::TestSource(dir.path()));
+  Database db(testkit::TestSource(dir.path()));
   RECRecord REC;
   RecordFile<RECRecord> rec(db, REC);
   ASSERT_EQ(rec.open(), kOk);

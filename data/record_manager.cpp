@@ -81,7 +81,7 @@ namespace {
 std::atomic<int> next_station_id{1};
 }
 
-Database::Database(const DataSource& source)
+Database::Database(const DataSource& source, bool read_only)
     : dir_(source.dir), uri_(source.database), station_id_(next_station_id.fetch_add(1)) {
   const std::filesystem::path& dir = source.dir;
   auto fail = [this](int code) {
@@ -96,7 +96,7 @@ Database::Database(const DataSource& source)
   // The database is on a server: the directory only holds other files.
   if (source.on_server()) {
     auto pg = std::make_unique<PgStorage>(source.database);
-    int rc = pg->open(dir);
+    int rc = pg->open(dir, read_only);
     holds_ = pg->make_holds();
     backend_ = std::move(pg);
     if (rc != kOk) fail(rc);
@@ -109,8 +109,8 @@ Database::Database(const DataSource& source)
   }
   backend_ = std::make_unique<SqliteStorage>();
   auto holds = std::make_unique<FileHoldLocks>();
-  int rc = backend_->open(dir);
-  if (rc == kOk) rc = holds->open(dir / kHoldsFileName);
+  int rc = backend_->open(dir, read_only);
+  if (rc == kOk && !read_only) rc = holds->open(dir / kHoldsFileName);
   holds_ = std::move(holds);
   if (rc != kOk) fail(rc);
 }
@@ -133,6 +133,29 @@ std::string Database::check_all() {
   int rc = backend_->check_all(&report);
   last_error_ = rc;
   return rc == kOk ? "" : (report.empty() ? ErrorText(rc) : report);
+}
+
+std::string Database::check_schema() {
+  if (!ok()) return ErrorText(open_error_);
+  std::string report;
+  int worst = kOk;
+  for (const FileDef* def : AllFiles()) {
+    std::string found;
+    int rc = backend_->check_schema(*def, &found);
+    if (rc == kOk) continue;
+    if (found.empty()) found = std::string(def->table) + ": " + ErrorText(rc) + "\n";
+    report += found;
+    worst = rc;
+    for (size_t k = 0; k < def->keys.size(); ++k) {
+      const std::string name = IndexName(*def, static_cast<KeyId>(k));
+      if (def->keys[k].duplicates || found.find("index " + name + " ") == std::string::npos)
+        continue;
+      std::string shared;
+      if (backend_->duplicates(*def, static_cast<KeyId>(k), 20, &shared) == kOk) report += shared;
+    }
+  }
+  last_error_ = worst;
+  return report;
 }
 
 // ------------------------------------------------------------- Transaction
@@ -336,7 +359,12 @@ struct FileBase::State {
   KeyPosition pivot;
   KeyPosition at;  // scratch of a step: the place of the row it reads
   bool hold_next = false;
-  int64_t held = 0;  // record this station holds, 0 when none
+  // The schema lacks a key index or a column (found by open()): the file
+  // is read but not written until its keys are rebuilt, so that a missing
+  // unique index lets no duplicate in.
+  bool schema_damaged = false;
+  bool unfit = false;  // the last record read holds a value its field cannot take
+  int64_t held = 0;    // record this station holds, 0 when none
   std::vector<Value> row;
   std::vector<StoredRow> rows;  // scratch of at_end(), at_start(), skip()
   StoredRow one;
@@ -452,6 +480,12 @@ struct FileOps {
     return kOk;
   }
 
+  // Check() for an add or change: refused while the schema lacks a key.
+  static int CheckWrite(FileBase& f) {
+    int rc = Check(f);
+    return rc == kOk && f.state_->schema_damaged ? kKeyFileMustBeRebuilt : rc;
+  }
+
   // Check() and a key of this file (or record-number order) to walk.
   static int CheckCursor(FileBase& f) {
     int rc = Check(f);
@@ -496,15 +530,36 @@ struct FileOps {
     }
   }
 
-  // Copies a row into the buffer; 13 (buffer unchanged) when a value does
-  // not fit its field.
+  // Copies a row into the buffer; 13 (buffer unchanged) when the row does
+  // not match the file. A value its field cannot take (written by another
+  // tool) is still read, so that the rest of the file can be: a decimal
+  // wider than its digits is kept as stored (its picture shows the overflow
+  // mark), a long beyond 32 bits is clamped; unfit() tells.
   static int Load(FileBase& f, const StoredRow& row) {
     auto& st = *f.state_;
     if (row.values.size() != st.stored.size()) return kInvalidData;
-    for (size_t i = 0; i < st.stored.size(); ++i)
-      if (!ValueFits(f.def_.fields[st.stored[i]], row.values[i])) return kInvalidData;
-    for (size_t i = 0; i < st.stored.size(); ++i)
-      ValueToField(row.values[i], f.def_.fields[st.stored[i]], f.buffer_);
+    for (size_t i = 0; i < st.stored.size(); ++i) {
+      const FieldDef& fd = f.def_.fields[st.stored[i]];
+      const bool is_text = fd.kind == FieldKind::kText;
+      const bool is_real = fd.kind == FieldKind::kReal;
+      if (is_text != std::holds_alternative<std::string>(row.values[i]) ||
+          is_real != std::holds_alternative<double>(row.values[i]))
+        return kInvalidData;
+    }
+    st.unfit = false;
+    for (size_t i = 0; i < st.stored.size(); ++i) {
+      const FieldDef& fd = f.def_.fields[st.stored[i]];
+      const Value& v = row.values[i];
+      if (!ValueFits(fd, v)) {
+        st.unfit = true;
+        if (fd.kind == FieldKind::kLong || fd.kind == FieldKind::kDate) {
+          int64_t x = std::clamp<int64_t>(std::get<int64_t>(v), INT32_MIN, INT32_MAX);
+          ValueToField(Value(x), fd, f.buffer_);
+          continue;
+        }
+      }
+      ValueToField(v, fd, f.buffer_);
+    }
     f.recno_ = row.recno;
     return kOk;
   }
@@ -675,7 +730,9 @@ int FileBase::open() {
   if (rc != kOk) return db_.set_error(rc), rc;
   open_ = true;
   state_->place(def_.keys.empty() ? kRecordNumberOrder : 0, Pos::kBoundary);
-  rc = b.keys_present(def_);
+  std::string schema;
+  rc = b.check_schema(def_, &schema);
+  state_->schema_damaged = rc == kKeyFileMustBeRebuilt;
   int64_t size = 0;
   if (rc == kOk) rc = b.max_recno(def_, &size);
   if (rc == kOk && size <= kOpenCheckLimit) {
@@ -705,6 +762,7 @@ int FileBase::rebuild_keys() {
   FileOps::Wrote(*this);
   int rc = db_.backend().table_exists(def_);
   if (rc == kOk) rc = db_.backend().rebuild_keys(def_);
+  if (rc == kOk) state_->schema_damaged = false;
   db_.set_error(rc);
   return rc;
 }
@@ -811,10 +869,12 @@ bool FileBase::get_number(int64_t n) {
   return FileOps::ReadFound(*this, row);
 }
 
+bool FileBase::unfit() const { return state_->unfit; }
+
 bool FileBase::add() { return add_as(0); }
 
 bool FileBase::add_as(int64_t n) {
-  int rc = FileOps::Check(*this);
+  int rc = FileOps::CheckWrite(*this);
   if (rc == kOk && n < 0) rc = kInvalidData;
   if (rc != kOk) return FileOps::WriteDone(*this, rc);
   int64_t recno = n;
@@ -826,7 +886,7 @@ bool FileBase::add_as(int64_t n) {
 }
 
 bool FileBase::change() {
-  int rc = FileOps::Check(*this);
+  int rc = FileOps::CheckWrite(*this);
   if (rc == kOk && recno_ <= 0) rc = kRecordNotFound;
   FileOps::Wrote(*this);
   if (rc == kOk) rc = db_.backend().update(def_, recno_, FileOps::BufferRow(*this));

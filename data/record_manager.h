@@ -79,8 +79,11 @@ class Database {
   // With a connection URI, connects to the PostgreSQL server instead:
   // error 56 when it cannot (the reason in backend().last_message()), 57
   // when the server is older than version 15. On failure ok() is false and
-  // last_error() tells why.
-  explicit Database(const DataSource& source);
+  // last_error() tells why. `read_only`: an existing database only, opened
+  // for reading and changing nothing in the directory (the checks of
+  // --check, also on read-only media); no holds. On a server it changes
+  // nothing (the checks only read).
+  explicit Database(const DataSource& source, bool read_only = false);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -135,6 +138,11 @@ class Database {
   // Full consistency check of the whole database (slow on large files):
   // "" when sound, else a description of the damage.
   std::string check_all();
+  // The schema of every file against its definition (missing or altered
+  // tables, columns and key indexes; the values shared by records where a
+  // unique key index is missing): "" when they agree, else one line per
+  // finding. Reads the records only where a unique index is missing.
+  std::string check_schema();
 
   StorageBackend& backend() { return *backend_; }
   HoldLocks& holds() { return *holds_; }
@@ -245,16 +253,23 @@ class FileBase {
   Database& db() { return db_; }
 
   // Opens for shared use. Error 2 when the file does not exist yet; error 46
-  // when one of its key indexes is missing or, for a file of at most 2000
-  // records, damaged (larger files are not read at open: their damage shows
-  // as error 46 when met). After 46 the file is open. Returns the code.
+  // when the schema lacks one of its columns or key indexes, or holds a key
+  // index that differs from the key (a read of the schema only), or, for a
+  // file of at most 2000 records, when an index is damaged (larger files are
+  // not read at open: their damage shows as error 46 when met); error 13
+  // when a column has another type. After 46 or 13 the file is open; after
+  // a 46 of the schema, add and change fail with 46 until rebuild_keys()
+  // has mended it. Returns the code.
   int open();
   // Creates the file empty with its keys (no-op when it exists).
   int create();
   void close();  // also ends this station's hold
   bool is_open() const { return open_; }
-  // Rebuilds every key index from the records (mends error 46); also on a
-  // closed file. Not inside a Transaction when index pages are unreadable.
+  // Rebuilds every key index from the records and adds missing columns
+  // (mends error 46); also on a closed file. Not inside a Transaction when
+  // index pages are unreadable. Error 40 when records share a value of a
+  // key without duplicates: no record is dropped, and
+  // db().backend().last_message() names the values and records.
   int rebuild_keys();
   // Quick check of this file's table and indexes: 0 or 46.
   int quick_check();
@@ -311,6 +326,12 @@ class FileBase {
   [[nodiscard]] bool get_number(int64_t n);
   // Number of the last record read or added (0 when none).
   int64_t record_number() const { return recno_; }
+  // True when the last record read holds a value its field cannot take
+  // (written by another tool: a decimal wider than its digits, kept as
+  // stored so that its picture shows the overflow mark; a long beyond 32
+  // bits, clamped). Such a record is read like any other, so the records
+  // after it are too; a screen that opens it reports error 13.
+  bool unfit() const;
 
   // Writes the buffer as a new record. Error 40 and nothing written when a
   // key without duplicates would be shared. Record numbers are never

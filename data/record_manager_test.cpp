@@ -44,8 +44,8 @@ class RecordManagerTest : public ::testing::Test {
     return out;
   }
 
-  invtest::TempDir dir;
-  Database db{invtest::TestSource(dir.path())};
+  testkit::TempDir dir;
+  Database db{testkit::TestSource(dir.path())};
   CSTRecord CST;
   RecordFile<CSTRecord> cst{db, CST};
 };
@@ -278,7 +278,7 @@ TEST_F(RecordManagerTest, CursorContinuesPastDeletedAndAddedRecords) {
   ASSERT_TRUE(cst.next());  // K11
   // Another station removes K12 and K50 and adds K12A and K50A.
   {
-    Database other(invtest::TestSource(dir.path()));
+    Database other(testkit::TestSource(dir.path()));
     CSTRecord buf;
     RecordFile<CSTRecord> f(other, buf);
     ASSERT_EQ(f.open(), kOk);
@@ -516,7 +516,7 @@ TEST_F(RecordManagerTest, ReleaseAndClearKeepTheLastError) {
 TEST_F(RecordManagerTest, ReadCompareWriteInsideOneTransaction) {
   AddCustomers({"A"});
   int64_t a = cst.record_number();
-  Database other(invtest::TestSource(dir.path()));
+  Database other(testkit::TestSource(dir.path()));
   ASSERT_TRUE(other.ok());
   CSTRecord buf;
   RecordFile<CSTRecord> f(other, buf);
@@ -549,7 +549,7 @@ TEST_F(RecordManagerTest, ReadCompareWriteInsideOneTransaction) {
 }
 
 TEST(DatabaseTest, MissingDirectoryIsPathNotFound) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Database db(dir.path() / "nowhere");
   EXPECT_FALSE(db.ok());
   EXPECT_EQ(db.last_error(), kPathNotFound);
@@ -561,12 +561,12 @@ TEST(DatabaseTest, MissingDirectoryIsPathNotFound) {
 
 TEST(DatabaseTest, FileThatIsNotADatabaseIsInvalidData) {
   SKIP_ON_POSTGRES("SQLite's file");
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     std::ofstream out(dir.path() / "invoice.db");
     out << std::string(4096, 'x');
   }
-  Database db(invtest::TestSource(dir.path()));
+  Database db(testkit::TestSource(dir.path()));
   EXPECT_FALSE(db.ok());
   EXPECT_EQ(db.last_error(), kInvalidData);
   Transaction t = db.transaction();

@@ -55,7 +55,7 @@ const FileDef& CSTDef() {
           {"ADD2", FieldKind::kText, offsetof(CSTRecord, ADD2), 30, 0, -1},
           {"CITY", FieldKind::kText, offsetof(CSTRecord, CITY), 15, 0, -1},
           {"STATE", FieldKind::kText, offsetof(CSTRecord, STATE), 2, 0, -1},
-          {"ZIP", FieldKind::kText, offsetof(CSTRecord, ZIP), 8, 0, -1},
+          {"ZIP", FieldKind::kText, offsetof(CSTRecord, ZIP), 9, 0, -1},
           {"TERMS", FieldKind::kText, offsetof(CSTRecord, TERMS), 15, 0, -1},
           {"WRKPHONE", FieldKind::kText, offsetof(CSTRecord, WRKPHONE), 15, 0, -1},
           {"HOMEPHONE", FieldKind::kText, offsetof(CSTRecord, HOMEPHONE), 15, 0, -1},

@@ -54,7 +54,7 @@ struct CSTRecord {
   Text<30> ADD2;
   Text<15> CITY;
   Text<2> STATE;
-  Text<8> ZIP;
+  Text<9> ZIP;  // the nine digits of a ZIP+4, without the hyphen
   Text<15> TERMS;
   Text<15> WRKPHONE;
   Text<15> HOMEPHONE;

@@ -1,7 +1,10 @@
 #include "data/sqlite_storage.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <thread>
 
 #include "data/record_manager.h"
 
@@ -19,7 +22,11 @@ void UpperAscii(std::string& s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
-int ErrorFromSqlite(int rc) {
+int ErrorFromSqlite(int rc, int sys_errno) {
+  if ((rc & 0xFF) == SQLITE_IOERR || (rc & 0xFF) == SQLITE_CANTOPEN) {
+    if (sys_errno == ENOSPC || sys_errno == EDQUOT) return kDiskFull;
+    if (sys_errno == EROFS || sys_errno == EACCES || sys_errno == EPERM) return kAccessDenied;
+  }
   switch (rc & 0xFF) {
     case SQLITE_OK:
     case SQLITE_ROW:
@@ -130,8 +137,9 @@ void SqliteStorage::drop_cache() {
 }
 
 int SqliteStorage::fail(int rc) {
-  if (db_ != nullptr) message_ = sqlite3_errmsg(db_);
-  return ErrorFromSqlite(rc);
+  if (db_ == nullptr) return ErrorFromSqlite(rc);
+  message_ = sqlite3_errmsg(db_);
+  return ErrorFromSqlite(rc, sqlite3_system_errno(db_));
 }
 
 int SqliteStorage::exec(const std::string& sql) {
@@ -140,7 +148,7 @@ int SqliteStorage::exec(const std::string& sql) {
   if (rc != SQLITE_OK) {
     message_ = err != nullptr ? err : sqlite3_errstr(rc);
     sqlite3_free(err);
-    return ErrorFromSqlite(rc);
+    return ErrorFromSqlite(rc, sqlite3_system_errno(db_));
   }
   return kOk;
 }
@@ -161,12 +169,26 @@ sqlite3_stmt* SqliteStorage::prepare(std::unique_ptr<Stmt>& slot, const std::str
   return slot->s;
 }
 
-int SqliteStorage::open(const std::filesystem::path& dir) {
+int SqliteStorage::open(const std::filesystem::path& dir, bool read_only) {
   std::string path = (dir / kDatabaseFileName).string();
   // A connection belongs to one station and is used by one thread at a time.
-  int rc =
-      sqlite3_open_v2(path.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int flags = SQLITE_OPEN_NOMUTEX |
+              (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  if (rc == SQLITE_OK && read_only) {
+    // On read-only media the log's index (invoice.db-shm) cannot be made:
+    // the file is then read as it stands, which nothing can change there.
+    rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if ((rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_READONLY) {
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+      char* uri = sqlite3_mprintf("file:%s?immutable=1", path.c_str());
+      rc = sqlite3_open_v2(uri, &db_, flags | SQLITE_OPEN_URI, nullptr);
+      sqlite3_free(uri);
+    } else {
+      rc = SQLITE_OK;
+    }
+  }
   if (rc != SQLITE_OK) {
     int code = fail(rc);
     int err = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
@@ -178,17 +200,59 @@ int SqliteStorage::open(const std::filesystem::path& dir) {
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   // The first statement reads the header: a file that is not a database
-  // shows here.
-  int code = exec("PRAGMA journal_mode=WAL");
-  if (code == kOk) code = exec("PRAGMA synchronous=FULL");
-  // 64 MB of page cache: long key walks stay in memory.
-  if (code == kOk) code = exec(kCacheSizePragma);
-  if (code == kOk) code = exec("SELECT count(*) FROM sqlite_master");
+  // shows here. While another station is making the new database (its
+  // journal mode, its first tables), SQLite may answer busy without
+  // waiting: the set-up is tried again for as long as a statement waits.
+  auto set_up = [this, read_only] {
+    int c = read_only ? kOk : exec("PRAGMA journal_mode=WAL");
+    if (c == kOk && !read_only) c = exec("PRAGMA synchronous=FULL");
+    // The write-ahead log is folded back into the database every
+    // kWalCheckpointPages pages and cut back to kWalSizeLimit bytes when it
+    // starts over, so it stays small on a small disk.
+    if (c == kOk) sqlite3_wal_autocheckpoint(db_, kWalCheckpointPages);
+    if (c == kOk) c = exec("PRAGMA journal_size_limit=" + std::to_string(kWalSizeLimit));
+    // 64 MB of page cache: long key walks stay in memory.
+    if (c == kOk) c = exec(kCacheSizePragma);
+    if (c == kOk) c = exec("SELECT count(*) FROM sqlite_master");
+    return c;
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  int code = set_up();
+  while (code == kDatabaseBusy && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    code = set_up();
+  }
   if (code == kFileNotFound) {
     int err = sqlite3_system_errno(db_);
     if (err == EACCES || err == EPERM || err == EROFS) code = kAccessDenied;
   }
   return code;
+}
+
+bool DatabaseFileTruncated(const std::filesystem::path& file, int64_t* expected, int64_t* actual) {
+  std::error_code ec;
+  std::filesystem::path wal = file;
+  wal += "-wal";
+  if (std::filesystem::exists(wal, ec) && std::filesystem::file_size(wal, ec) > 0) return false;
+  std::ifstream in(file, std::ios::binary);
+  unsigned char h[100];
+  if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return false;
+  if (std::memcmp(h, "SQLite format 3", 16) != 0) return false;
+  auto be32 = [&h](int at) {
+    return (static_cast<uint32_t>(h[at]) << 24) | (static_cast<uint32_t>(h[at + 1]) << 16) |
+           (static_cast<uint32_t>(h[at + 2]) << 8) | static_cast<uint32_t>(h[at + 3]);
+  };
+  int64_t page_size = (h[16] << 8) | h[17];
+  if (page_size == 1) page_size = 65536;
+  // The page count in the header holds only when written by a version
+  // that keeps it (its "valid for" number equals the change counter).
+  if (be32(24) != be32(92)) return false;
+  const int64_t want = page_size * be32(28);
+  const auto have = static_cast<int64_t>(std::filesystem::file_size(file, ec));
+  if (ec || have >= want) return false;
+  *expected = want;
+  *actual = have;
+  return true;
 }
 
 int SqliteStorage::table_exists(const FileDef& def) {
@@ -204,28 +268,143 @@ int SqliteStorage::table_exists(const FileDef& def) {
   return fail(rc);
 }
 
-int SqliteStorage::keys_present(const FileDef& def) {
+namespace {
+
+// The text of a CREATE statement as compared: without blanks, quotes and
+// "IF NOT EXISTS", in capitals (SQLite keeps the text as it was typed).
+std::string Normalised(std::string sql) {
+  UpperAscii(sql);
+  const std::string ine = "IFNOTEXISTS";
+  std::string out;
+  for (char c : sql)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '"' && c != '`' && c != '[' &&
+        c != ']')
+      out += c;
+  size_t at = out.find(ine);
+  if (at != std::string::npos && at < 24) out.erase(at, ine.size());
+  return out;
+}
+
+const char* ColumnTypeName(FieldKind k) {
+  switch (k) {
+    case FieldKind::kText:
+      return "TEXT";
+    case FieldKind::kReal:
+      return "REAL";
+    default:
+      return "INTEGER";
+  }
+}
+
+}  // namespace
+
+int SqliteStorage::check_schema(const FileDef& def, std::string* report) {
+  report->clear();
+  int code = table_exists(def);
+  if (code != kOk) {
+    if (code == kFileNotFound) *report = std::string(def.table) + ": the table is missing\n";
+    return code;
+  }
+  auto worst = [&code](int c) {
+    if (c == kInvalidData || code == kOk) code = c;
+  };
+  // Columns: name, type and NOT NULL of every stored field.
   sqlite3_stmt* s = nullptr;
   int rc = sqlite3_prepare_v2(
-      db_, "SELECT 1 FROM sqlite_master WHERE type='index' AND name=?1 AND tbl_name=?2", -1, &s,
-      nullptr);
+      db_, "SELECT name, upper(type), \"notnull\" FROM pragma_table_info(?1)", -1, &s, nullptr);
   if (rc != SQLITE_OK) return fail(rc);
-  int code = kOk;
-  for (size_t k = 0; k < def.keys.size() && code == kOk; ++k) {
+  sqlite3_bind_text(s, 1, def.table, -1, SQLITE_STATIC);
+  struct Column {
+    std::string type;
+    bool not_null;
+  };
+  std::unordered_map<std::string, Column> columns;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    std::string name = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    const unsigned char* t = sqlite3_column_text(s, 1);
+    UpperAscii(name);
+    columns[name] = {t ? reinterpret_cast<const char*>(t) : "", sqlite3_column_int(s, 2) != 0};
+  }
+  sqlite3_finalize(s);
+  if (rc != SQLITE_DONE) return fail(rc);
+  for (int f : StoredFields(def)) {
+    const FieldDef& fd = def.fields[f];
+    std::string name = fd.name;
+    UpperAscii(name);
+    auto it = columns.find(name);
+    if (it == columns.end()) {
+      *report += std::string(def.table) + ": column " + fd.name + " is missing\n";
+      worst(kKeyFileMustBeRebuilt);
+    } else if (it->second.type != ColumnTypeName(fd.kind) || !it->second.not_null) {
+      *report += std::string(def.table) + ": column " + fd.name + " is " + it->second.type +
+                 (it->second.not_null ? "" : " (may be NULL)") + ", not " +
+                 ColumnTypeName(fd.kind) + " NOT NULL\n";
+      worst(kInvalidData);
+    }
+  }
+  // Key indexes: present, on this table, made as the key says.
+  rc = sqlite3_prepare_v2(db_,
+                          "SELECT tbl_name, sql FROM sqlite_master WHERE type='index' AND name=?1",
+                          -1, &s, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+  for (size_t k = 0; k < def.keys.size(); ++k) {
     std::string name = IndexName(def, static_cast<KeyId>(k));
     sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(s, 2, def.table, -1, SQLITE_STATIC);
     rc = sqlite3_step(s);
     if (rc == SQLITE_DONE) {
-      message_ = "index " + name + " is missing";
-      code = kKeyFileMustBeRebuilt;
-    } else if (rc != SQLITE_ROW) {
-      code = fail(rc);
+      *report += std::string(def.table) + ": index " + name + " is missing\n";
+      worst(kKeyFileMustBeRebuilt);
+    } else if (rc == SQLITE_ROW) {
+      const unsigned char* table = sqlite3_column_text(s, 0);
+      const unsigned char* sql = sqlite3_column_text(s, 1);
+      bool same = table != nullptr && sql != nullptr &&
+                  std::string(reinterpret_cast<const char*>(table)) == def.table &&
+                  Normalised(reinterpret_cast<const char*>(sql)) ==
+                      Normalised(CreateIndexSql(def, static_cast<KeyId>(k)));
+      if (!same) {
+        *report += std::string(def.table) + ": index " + name + " differs from the key (" +
+                   (def.keys[k].duplicates ? "with" : "without") + " duplicates)\n";
+        worst(kKeyFileMustBeRebuilt);
+      }
+    } else {
+      sqlite3_finalize(s);
+      return fail(rc);
     }
     sqlite3_reset(s);
   }
   sqlite3_finalize(s);
+  if (code != kOk) message_ = *report;
   return code;
+}
+
+int SqliteStorage::duplicates(const FileDef& def, KeyId key, int limit, std::string* report) {
+  report->clear();
+  const KeyDef& kd = def.keys[key];
+  std::string exprs, shown;
+  for (size_t i = 0; i < kd.components.size(); ++i) {
+    const FieldDef& f = def.fields[kd.components[i]];
+    if (i) {
+      exprs += ", ";
+      shown += " || ' ' || ";
+    }
+    exprs += KeyExpr(f);
+    shown += "quote(" + Quote(f.name) + ")";
+  }
+  std::string sql = "SELECT min(" + shown + "), group_concat(RECNO, ', ') FROM (SELECT * FROM " +
+                    Quote(def.table) + " ORDER BY RECNO) GROUP BY " + exprs +
+                    " HAVING count(*) > 1 LIMIT " + std::to_string(limit);
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const unsigned char* v = sqlite3_column_text(s, 0);
+    const unsigned char* r = sqlite3_column_text(s, 1);
+    *report += std::string(def.table) + ": " + kd.name + " " +
+               (v ? reinterpret_cast<const char*>(v) : "") + " is shared by records " +
+               (r ? reinterpret_cast<const char*>(r) : "") + "\n";
+  }
+  sqlite3_finalize(s);
+  return rc == SQLITE_DONE ? kOk : fail(rc);
 }
 
 int SqliteStorage::create_table(const FileDef& def) {
@@ -696,6 +875,20 @@ int SqliteStorage::rebuild_keys(const FileDef& def) {
     }
     return code;
   };
+  // Columns another tool dropped come back with their blank values.
+  std::string schema;
+  if (check_schema(def, &schema) == kKeyFileMustBeRebuilt) {
+    for (int f : StoredFields(def)) {
+      const FieldDef& fd = def.fields[f];
+      if (schema.find(std::string(": column ") + fd.name + " is missing") == std::string::npos)
+        continue;
+      int code = in_transaction([&] {
+        return exec("ALTER TABLE " + Quote(def.table) + " ADD COLUMN " + Quote(fd.name) + " " +
+                    ColumnType(fd.kind));
+      });
+      if (code != kOk) return code;
+    }
+  }
   bool orphaned_pages = false;
   for (size_t k = 0; k < def.keys.size(); ++k) {
     const KeyId key = static_cast<KeyId>(k);
@@ -705,6 +898,15 @@ int SqliteStorage::rebuild_keys(const FileDef& def) {
       int c = exec("DROP INDEX IF EXISTS " + Quote(name.c_str()));
       return c == kOk ? exec(CreateIndexSql(def, key)) : c;
     });
+    if (code == kDuplicateKey) {
+      // Records share a value of a key that allows none: the drop was
+      // rolled back with the create, every record stays, and the values
+      // are named for the operator to mend.
+      std::string found;
+      duplicates(def, key, 20, &found);
+      message_ = found.empty() ? "records share a value of " + name : found;
+      return code;
+    }
     if (code == kKeyFileMustBeRebuilt && own) {
       // The index's pages are too damaged to be freed: take the index out
       // of the schema, leave its pages behind and build it anew; VACUUM

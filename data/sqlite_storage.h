@@ -21,11 +21,24 @@ namespace inv {
 
 // The name of the database file inside the data directory.
 inline constexpr const char* kDatabaseFileName = "invoice.db";
+// The write-ahead log: checkpointed after this many pages (SQLite's default
+// is 1000, 4 MB), and truncated to this size after a checkpoint.
+inline constexpr int kWalCheckpointPages = 200;
+inline constexpr int64_t kWalSizeLimit = 1 << 20;
+;
 // How long a statement waits for another station's write to finish, in ms.
 inline constexpr int kBusyTimeoutMs = 10000;
 
-// Maps an (extended) SQLite result code to a record-manager error code.
-int ErrorFromSqlite(int rc);
+// Maps an (extended) SQLite result code to a record-manager error code;
+// `sys_errno` (the system error behind an I/O failure, 0 when none) tells
+// a full disk and a read-only file system from other I/O errors.
+int ErrorFromSqlite(int rc, int sys_errno = 0);
+
+// When the database file `file` is shorter than its header says (cut off by
+// a failed copy or a full disk), *expected and *actual receive the two sizes
+// in bytes and the result is true. False for a sound or absent file, and
+// while the write-ahead log beside it holds data (its pages then count too).
+bool DatabaseFileTruncated(const std::filesystem::path& file, int64_t* expected, int64_t* actual);
 
 // The SQL name of the index of key `k` ("CSTMST_KEY").
 std::string IndexName(const FileDef& def, KeyId k);
@@ -47,9 +60,10 @@ class SqliteStorage : public StorageBackend {
   SqliteStorage();
   ~SqliteStorage() override;
 
-  int open(const std::filesystem::path& dir) override;
+  int open(const std::filesystem::path& dir, bool read_only = false) override;
   int table_exists(const FileDef& def) override;
-  int keys_present(const FileDef& def) override;
+  int check_schema(const FileDef& def, std::string* report) override;
+  int duplicates(const FileDef& def, KeyId key, int limit, std::string* report) override;
   int create_table(const FileDef& def) override;
 
   int begin() override;

@@ -62,8 +62,8 @@ class SqliteStorageTest : public ::testing::Test {
       ASSERT_EQ(f.create(), kOk) << def->table;
     }
   }
-  invtest::TempDir dir;
-  Database db{invtest::TestSource(dir.path())};
+  testkit::TempDir dir;
+  Database db{testkit::TestSource(dir.path())};
   std::vector<uint64_t> scratch = std::vector<uint64_t>(512);
 };
 
@@ -144,18 +144,20 @@ TEST_F(SqliteStorageTest, ValuesAreStoredExactlyAndReadable) {
   EXPECT_EQ(raw.one("PRAGMA integrity_check"), "ok");
 }
 
-TEST_F(SqliteStorageTest, OutOfRangeValueFromOutsideIsInvalidData) {
+TEST_F(SqliteStorageTest, OutOfRangeValueFromOutsideIsReadAndMarked) {
   RawDb raw(dir.path());
   // DISC is decimal 3.2: at most 999.99, i.e. 99999 units.
-  ASSERT_EQ(raw.exec("INSERT INTO INVITM (INVNO, DISC) VALUES (1, 100000)"), SQLITE_OK);
+  ASSERT_EQ(raw.exec("INSERT INTO INVITM (INVNO, DISC) VALUES (1, 100000), (2, 5)"), SQLITE_OK);
   INIRecord ini;
   RecordFile<INIRecord> f(db, ini);
   ASSERT_EQ(f.open(), kOk);
   f.set(INI_INVNOKEY);
-  INIRecord before = ini;
-  EXPECT_FALSE(f.next());
-  EXPECT_EQ(db.last_error(), kInvalidData);
-  EXPECT_EQ(ini, before);
+  ASSERT_TRUE(f.next());
+  EXPECT_TRUE(f.unfit());
+  EXPECT_EQ(ini.DISC.units, 100000);
+  ASSERT_TRUE(f.next());  // the file goes on past it
+  EXPECT_FALSE(f.unfit());
+  EXPECT_EQ(ini.INVNO, 2);
 }
 
 }  // namespace

@@ -49,12 +49,23 @@ class StorageBackend {
 
   // Every function returns an ErrorCode (0 on success).
 
-  // Opens (creating when absent) the database in `dir`.
-  virtual int open(const std::filesystem::path& dir) = 0;
+  // Opens (creating when absent) the database in `dir`. `read_only`: opens
+  // an existing database only for reading and changes nothing in the
+  // directory (for checks, also on read-only media).
+  virtual int open(const std::filesystem::path& dir, bool read_only = false) = 0;
   // 0 when the file's table exists, 2 when it does not.
   virtual int table_exists(const FileDef& def) = 0;
-  // 0 when every key index of the file is present, 46 when one is missing.
-  virtual int keys_present(const FileDef& def) = 0;
+  // Compares the file's table, columns and key indexes in the schema with
+  // its definition (a read of the schema only, not of the records): 0 when
+  // they agree; 46 when a column or a key index is missing or a key index
+  // differs (its components, its UNIQUE flag), which rebuild_keys() mends;
+  // 13 when a column has another type; 2 when the table is missing.
+  // `report` receives one line per finding ("" when they agree).
+  virtual int check_schema(const FileDef& def, std::string* report) = 0;
+  // Lists, one per line, the values of key `key` that several records
+  // share, with their record numbers (at most `limit` values). 0 and ""
+  // when there are none. Reads the whole file.
+  virtual int duplicates(const FileDef& def, KeyId key, int limit, std::string* report) = 0;
   // Creates the table and its key indexes; 0 when they exist already.
   virtual int create_table(const FileDef& def) = 0;
 
@@ -106,7 +117,10 @@ class StorageBackend {
   // Largest record number in use (0 when empty); cheap.
   virtual int max_recno(const FileDef& def, int64_t* n) = 0;
 
-  // Rebuilds every key index of the file from its records.
+  // Adds the file's missing columns and rebuilds every key index from its
+  // records. 40 when records share a value of a key without duplicates:
+  // nothing of that key is changed (no record is dropped) and
+  // last_message() names the shared values and their records.
   virtual int rebuild_keys(const FileDef& def) = 0;
   // Structural check of the file's table and indexes: 0 or 46; `report`
   // receives the findings.

@@ -18,7 +18,7 @@ using testkit::TestStation;
 
 class CodesTest : public ::testing::Test {
  protected:
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation a{dir.path()};
 };
 

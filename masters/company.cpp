@@ -84,14 +84,26 @@ class HeaderFooterForm : public UpdateForm {
   bool changed_meanwhile_ = false;
 };
 
-FormDef CompanyFormDef(Station& st, Decimal<2, 2>& fin_rate);
+// The finance rate's entry: 5 wide with 2 decimals, so whole rates from -9
+// to 99 show in it.
+const ui::Picture kFinRatePicture = ui::Picture::Number(5, 2);
+
+// Whether a whole finance rate shows in its entry.
+bool FinRateShows(int64_t whole) {
+  Decimal<10, 2> v;
+  return v.set(static_cast<double>(whole)) && !kFinRatePicture.Overflows(ui::Bind(v));
+}
 
 // What the company form shows that the record holds otherwise: the finance
-// rate, kept as a whole number, is entered with two decimals. A base of the
-// form, so that it exists before the form's screen is declared on it.
+// rate, kept as a whole number, is entered with two decimals. Wide enough
+// for any stored rate, so that one written by another tool shows as the
+// overflow mark instead of a wrong number. A base of the form, so that it
+// exists before the form's screen is declared on it.
 struct CompanyScreenValues {
-  Decimal<2, 2> fin_rate;
+  Decimal<10, 2> fin_rate;
 };
+
+FormDef CompanyFormDef(Station& st, Decimal<10, 2>& fin_rate);
 
 class CompanyForm : private CompanyScreenValues, public UpdateForm {
  public:
@@ -138,9 +150,11 @@ class CompanyForm : private CompanyScreenValues, public UpdateForm {
         return Check::kNext;
       case 8: {
         // Whole percent, halves away from zero; the rate is shown again
-        // as it is kept.
+        // as it is kept, so a typed rate whose whole number does not show
+        // (-9.99 is -10) is refused. The rate on file passes as it is, even
+        // when another tool wrote one that does not show.
         int64_t whole = RoundHalfAway(fin_rate.value(), 0);
-        if (whole > 99 || whole < -99) {
+        if (!FinRateShows(whole) && whole != p.FIN_RATE) {
           beep();
           select(8);
           return Check::kNewPass;
@@ -169,13 +183,14 @@ class CompanyForm : private CompanyScreenValues, public UpdateForm {
     }
   }
 
+  // Only a rate that shows is taken; the check of field 8 refuses the others.
   void screen_to_record() override {
     int64_t whole = RoundHalfAway(fin_rate.value(), 0);
-    if (whole <= 99 && whole >= -99) st_.PRM.FIN_RATE = static_cast<int32_t>(whole);
+    if (FinRateShows(whole)) st_.PRM.FIN_RATE = static_cast<int32_t>(whole);
   }
 
   void record_to_screen() override {
-    if (!fin_rate.set(st_.PRM.FIN_RATE)) fin_rate.units = 0;
+    if (!fin_rate.set(static_cast<double>(st_.PRM.FIN_RATE))) fin_rate.units = 0;
   }
 
   // Leaving without saving: the station goes on with the setup as the form
@@ -188,7 +203,7 @@ class CompanyForm : private CompanyScreenValues, public UpdateForm {
   bool defaults_filled_ = false;
 };
 
-FormDef CompanyFormDef(Station& st, Decimal<2, 2>& fin_rate) {
+FormDef CompanyFormDef(Station& st, Decimal<10, 2>& fin_rate) {
   PRMRecord& p = st.PRM;
   FormDef d;
   d.rows = 17;
@@ -234,7 +249,7 @@ FormDef CompanyFormDef(Station& st, Decimal<2, 2>& fin_rate) {
       FormField::Entry(7, 36, ui::Bind(p.STATE), Picture::Text(2), "COMPST"),
       FormField::Entry(7, 44, ui::Bind(p.ZIP), Picture::Text(10), "COMPZIP"),
       FormField::Entry(8, 13, ui::Bind(p.PHONENO), Picture::Text(15), "COMPPN"),
-      FormField::Entry(9, 18, ui::Bind(fin_rate), Picture::Number(5, 2), "COMPFIN"),
+      FormField::Entry(9, 18, ui::Bind(fin_rate), kFinRatePicture, "COMPFIN"),
       FormField::Entry(11, 36, ui::Bind(p.INVNO), Picture::Number(6, 0), "COMPINVN"),
       FormField::Entry(12, 36, ui::Bind(p.RECDNO), Picture::Number(6, 0), "COMPRECN"),
       FormField::Entry(13, 36, ui::Bind(p.SRNO), Picture::Number(6, 0), "COMPSRNO"),

@@ -59,7 +59,7 @@ class CompanyTest : public ::testing::Test {
     ASSERT_EQ(Count(), 1);
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation a{dir.path()};
 };
 
@@ -164,7 +164,7 @@ TEST_F(CompanyTest, FinanceRateIsKeptAsAWholeNumber) {
     const char* shown;
   } cases[] = {
       {"2.5", 3, " 3.00"},    {"2.49", 2, " 2.00"},  {"0.5", 1, " 1.00"},
-      {"99.49", 99, "99.00"}, {"-1.5", -2, "-2.00"},
+      {"99.49", 99, "99.00"}, {"-1.5", -2, "-2.00"}, {"-9.49", -9, "-9.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -176,12 +176,51 @@ TEST_F(CompanyTest, FinanceRateIsKeptAsAWholeNumber) {
     EXPECT_EQ(a.console.row_text(12).substr(28, 5), c.shown);
     form->close();
   }
-  // A rate that rounds to 100 does not fit the entry: refused.
-  auto form = OpenCompanyForm(a.st);
-  int beeps = a.Beeps();
-  EXPECT_FALSE(a.Run(*form, "X{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}99.5{Enter}"));
-  EXPECT_EQ(a.Beeps(), beeps + 1);
-  EXPECT_EQ(a.console.cursor_row(), 12);
+  // A rate whose whole number does not fit the entry (100, -10) is refused
+  // when typed, also in a Ctrl-Enter run, and nothing is written.
+  for (const char* typed : {"99.5", "-9.5", "-9.99"}) {
+    SCOPED_TRACE(typed);
+    a.st.PRM = PRMRecord();
+    auto form = OpenCompanyForm(a.st);
+    int beeps = a.Beeps();
+    EXPECT_FALSE(a.Run(
+        *form, std::string("X{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}") + typed + "{Enter}"));
+    EXPECT_EQ(a.Beeps(), beeps + 1);
+    EXPECT_EQ(a.console.cursor_row(), 12);
+    EXPECT_FALSE(a.Run(*form, "{Ctrl-Enter}"));
+    EXPECT_EQ(a.Beeps(), beeps + 2);
+    EXPECT_EQ(a.console.cursor_row(), 12);
+    EXPECT_EQ(Count(), 0);
+    form->close();
+  }
+}
+
+// A rate on file that the entry cannot show (written by another tool) shows
+// as the overflow mark and is kept while the other particulars are saved.
+TEST_F(CompanyTest, AStoredRateTooWideToShowIsKeptWhenTheOthersAreSaved) {
+  for (int32_t stored : {-50, 100, 5000}) {
+    SCOPED_TRACE(stored);
+    FirstSetup("Torven");
+    ASSERT_TRUE(a.st.PRMMST.get_number(1));
+    a.st.PRM.FIN_RATE = stored;
+    ASSERT_TRUE(a.st.PRMMST.change());
+    int beeps = a.Beeps();
+    // Enter through every field, the rate's included, up to the lines' form.
+    EXPECT_TRUE(a.Run(PRMFRM,
+                      "{dump}Renamed{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
+                      "{Enter}{Enter}{Enter}{Ctrl-Enter}"));
+    EXPECT_EQ(Cp437ToUtf8(Utf8ToCp437(a.Dumped(0, 12)).substr(28, 5)), "#####");
+    EXPECT_EQ(Stored().CONM.str(), "Renamed");
+    EXPECT_EQ(Stored().FIN_RATE, stored);
+    // Ctrl-Enter from the name.
+    EXPECT_TRUE(a.Run(PRMFRM, "Again{Ctrl-Enter}{Ctrl-Enter}"));
+    EXPECT_EQ(a.Beeps(), beeps);
+    PRMRecord p = Stored();
+    EXPECT_EQ(p.CONM.str(), "Again");
+    EXPECT_EQ(p.FIN_RATE, stored);
+    ASSERT_TRUE(a.st.PRMMST.get_number(1));
+    ASSERT_TRUE(a.st.PRMMST.remove());
+  }
 }
 
 TEST_F(CompanyTest, LeavingWithoutSavingKeepsTheSetupAsRead) {

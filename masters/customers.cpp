@@ -70,7 +70,7 @@ FormDef CustomerFormDef(Station& st) {
       FormField::Entry(8, 21, ui::Bind(c.ADD2), Picture::Text(30), "CSTADD2"),
       FormField::Entry(9, 21, ui::Bind(c.CITY), Picture::Text(15), "CSTCITY"),
       FormField::Entry(10, 21, ui::Bind(c.STATE), Picture::Text(2), "CSTSTATE"),
-      FormField::Entry(10, 39, ui::Bind(c.ZIP), Picture::Pattern(kZipPattern), "CSTZIP"),
+      FormField::Entry(10, 39, ui::Bind(c.ZIP), Picture::Pattern(ui::kZipPattern), "CSTZIP"),
       FormField::Entry(11, 21, ui::Bind(c.WRKPHONE), Picture::Text(15), "CSTWRKPN"),
       FormField::Entry(12, 21, ui::Bind(c.HOMEPHONE), Picture::Text(15), "CSTHOMEP"),
       FormField::Entry(13, 21, ui::Bind(c.TERMS), Picture::Text(15), "CSTTERMS"),
@@ -85,6 +85,16 @@ FormDef CustomerFormDef(Station& st) {
   d.keys = {ui::kF2, ui::kF3};
   return d;
 }
+
+}  // namespace
+
+std::unique_ptr<UpdateForm> OpenCustomerForm(Station& st) {
+  auto form = std::make_unique<CustomerForm>(st, CustomerFormDef(st));
+  form->open();
+  return form;
+}
+
+void CSTFRM(Station& st) { OpenCustomerForm(st)->run(); }
 
 ui::BrowseDef CustomerTableDef(Station& st) {
   CSTRecord& c = st.CST;
@@ -122,16 +132,6 @@ ui::BrowseDef CustomerTableDef(Station& st) {
   d.form = [&st] { CSTFRM(st); };
   return d;
 }
-
-}  // namespace
-
-std::unique_ptr<UpdateForm> OpenCustomerForm(Station& st) {
-  auto form = std::make_unique<CustomerForm>(st, CustomerFormDef(st));
-  form->open();
-  return form;
-}
-
-void CSTFRM(Station& st) { OpenCustomerForm(st)->run(); }
 
 void CSTTBL(Station& st) {
   ui::BrowseTable table(st.console, st.CSTMST, st.RecordAction, CustomerTableDef(st));

@@ -53,7 +53,7 @@ class CustomerTest : public ::testing::Test {
   }
   int64_t Count() { return a.st.CSTMST.count(); }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation a{dir.path()};
 };
 
@@ -239,7 +239,7 @@ TEST_F(CustomerTest, ZipIsEnteredThroughItsPatternAndKeepsItsDigits) {
     const char* shown;
   } cases[] = {
       {"12345", "12345", "12345-    "},
-      {"123456789", "12345678", "12345-678 "},  // the ninth digit does not fit: refused
+      {"123456789", "123456789", "12345-6789"},  // ZIP+4: all nine digits are kept
       {"12345678", "12345678", "12345-678 "},
   };
   for (const Case& c : cases) {
@@ -249,19 +249,13 @@ TEST_F(CustomerTest, ZipIsEnteredThroughItsPatternAndKeepsItsDigits) {
     std::string code = std::string("Z") + std::to_string(std::string(c.typed).size());
     std::string keys = code + "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" + c.typed;
     int beeps = a.Beeps();
-    int64_t count = Count();
     auto form = OpenCustomerForm(a.st);
     EXPECT_FALSE(a.Run(*form, keys));
-    if (std::string(c.typed).size() > 8) {
-      EXPECT_FALSE(a.Run(*form, "{Enter}"));  // refused, also in a Ctrl-Enter run
-      EXPECT_FALSE(a.Run(*form, "{Ctrl-Enter}"));
-      EXPECT_EQ(a.Beeps(), beeps + 2);
-      EXPECT_EQ(Count(), count);
-      EXPECT_TRUE(a.Run(*form, "{End}{Backspace}{Ctrl-Enter}"));
-    } else {
-      EXPECT_TRUE(a.Run(*form, "{Ctrl-Enter}"));
-    }
+    EXPECT_FALSE(a.Run(*form, "{Enter}"));  // the zip is taken, the cursor moves on
+    EXPECT_TRUE(a.Run(*form, "{Ctrl-Enter}"));
+    EXPECT_EQ(a.Beeps(), beeps);
     EXPECT_EQ(a.st.CST.ZIP.str(), c.stored);
+    EXPECT_EQ(Stored(a.st.CSTMST.record_number()).ZIP.str(), c.stored);
     // Shown again through the pattern.
     a.st.RecordAction = kChange;
     auto again = OpenCustomerForm(a.st);

@@ -1,7 +1,10 @@
 // The item table and form: the page in key order, the 12-character locator,
 // the look-up used by invoice and return lines, and the code checks.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include "data/pg_storage.h"
+#include "data/sqlite_storage.h"
 #include "masters/master_forms.h"
 #include "masters/masters.h"
 #include "tests/support/tempdir.h"
@@ -40,7 +43,7 @@ class ItemTest : public ::testing::Test {
   }
   int64_t Count() { return a.st.ITMMST.count(); }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation a{dir.path()};
 };
 
@@ -119,6 +122,26 @@ TEST_F(ItemTest, ChangingTheCodeToAnotherItemsIsRefusedItsOwnPasses) {
   EXPECT_EQ(Count(), 2);
 }
 
+// A rate wider than its picture, written by another tool, shows as the
+// overflow mark and stays as it is while the other fields are saved, with
+// Enter through the rate as with Ctrl-Enter.
+TEST_F(ItemTest, ARateTooWideToShowDoesNotStopSavingTheOtherFields) {
+  AddItem("A100", "First", 12345.678);
+  AddItem("B200", "Second", 99999.5);
+  int beeps = a.Beeps();
+  EXPECT_FALSE(a.Run(ITMTBL, "{Enter}{Enter}Renamed{Enter}{Enter}{dump}{Enter}"));
+  EXPECT_NE(a.Dumped(0, 8).find("########"), std::string::npos) << a.Dumped(0, 8);
+  a.st.RecordAction = 0;
+  EXPECT_FALSE(a.Run(ITMTBL, "{Down}{Enter}{Enter}Other{Ctrl-Enter}"));
+  EXPECT_EQ(a.Beeps(), beeps);
+  ASSERT_TRUE(a.st.ITMMST.get_number(1));
+  EXPECT_EQ(a.st.ITM.DESC1.str(), "Renamed");
+  EXPECT_EQ(a.st.ITM.RATE.units, 12345678);
+  ASSERT_TRUE(a.st.ITMMST.get_number(2));
+  EXPECT_EQ(a.st.ITM.DESC1.str(), "Other");
+  EXPECT_EQ(a.st.ITM.RATE.units, 99999500);
+}
+
 TEST_F(ItemTest, EmptyFileGoesToTheFormAndEscLeaves) {
   EXPECT_TRUE(a.Run(ITMTBL, "{Esc}"));
   EXPECT_EQ(a.st.RecordAction, kAdd);
@@ -130,6 +153,39 @@ TEST_F(ItemTest, LabelKeyShowsItsNoticeAndTheTableGoesOn) {
   EXPECT_FALSE(a.Run(ITMTBL, "{F2}{dump}{Enter}"));
   EXPECT_NE(a.snapshots.str().find("Item labels is not available yet"), std::string::npos);
   EXPECT_EQ(a.Row(8), ItemRow("A100", "First", "   1.000"));
+}
+
+TEST_F(ItemTest, ItemWithARateTooWideForItsFieldIsShownAndReportedWhenOpened) {
+  AddItem("A100", "First", 1);
+  AddItem("B200", "Second", 2);
+  AddItem("C300", "Third", 3);
+  if (testkit::OnPostgres()) {
+    // Another tool (psql) writes 12 digits into RATE (6.3).
+    Database other(testkit::TestSource(dir.path()));
+    ASSERT_EQ(static_cast<PgStorage&>(other.backend())
+                  .exec("UPDATE ITMMST SET RATE = 123456789012 WHERE CDGRP = 'B200'"),
+              kOk);
+  } else {
+    // Another tool writes 12 digits into RATE (6.3).
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / kDatabaseFileName).c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE ITMMST SET RATE = 123456789012 WHERE CDGRP = 'B200'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  EXPECT_FALSE(a.Run(ITMTBL, "{dump}{Down}{Enter}{dump}{Enter}{dump}"));
+  EXPECT_EQ(a.Dumped(0, 8), ItemRow("A100", "First", "   1.000"));
+  EXPECT_EQ(a.Dumped(0, 9), ItemRow("B200", "Second", "########"));
+  EXPECT_EQ(a.Dumped(0, 10), ItemRow("C300", "Third", "   3.000"));
+  bool reported = false;
+  for (int r = 1; r <= ui::kRows; ++r)
+    reported = reported || a.Dumped(1, r).find("'INVALID DATA'") != std::string::npos;
+  EXPECT_TRUE(reported);
+  // Enter goes on into the form, on the record as stored.
+  EXPECT_EQ(a.Dumped(2, 11), ItemStatusRow("Record will be Changed"));
+  EXPECT_EQ(a.st.ITM.CDGRP.str(), "B200");
+  EXPECT_EQ(a.st.ITM.RATE.units, 123456789012);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "station/station.h"
+#include "ui/browse.h"
 #include "ui/form.h"
 
 namespace inv {
@@ -21,9 +22,8 @@ std::unique_ptr<UpdateForm> OpenTaxForm(Station& st);
 // RecordAction to 1 (no setup yet) or 2.
 std::unique_ptr<UpdateForm> OpenCompanyForm(Station& st);
 
-// How CST:ZIP holds what the 10-position zip pattern shows: the digits
-// only, without the hyphen, left-aligned ("12345" for a five-digit zip,
-// "12345678" for a zip+4 of which only three digits fit).
-inline constexpr const char* kZipPattern = "#####-####";
+// The customer table's screen as CSTTBL shows it, on the station's CST
+// buffer (the browse benchmark measures this very table).
+ui::BrowseDef CustomerTableDef(Station& st);
 
 }  // namespace inv

@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build (and with `test`, the tests) need,
-# when any is missing.
+# Installs the Debian packages a build needs, when any is missing.
+#   scripts/deps.sh program   what building the program needs (run.sh)
+#   scripts/deps.sh           also the tests, benchmarks and their tools,
+#                             with postgresql-15, the server that the tests
+#                             on PostgreSQL start in a temporary directory
+#                             and throw away
 # Runs apt-get directly as root, through sudo otherwise; when neither is
 # possible it names the packages to install and fails.
 set -euo pipefail
-# libpq-dev builds the PostgreSQL backend. `deps.sh test` (test.sh) also
-# installs postgresql-15, the server that the tests on PostgreSQL start in a
-# temporary directory and throw away (no server is set up or left running).
-packages=(g++ cmake ninja-build libsqlite3-dev libfmt-dev googletest libgtest-dev
-  libgmock-dev libbenchmark-dev tmux sqlite3 clang-format libpq-dev)
-[ "${1:-}" = test ] && packages+=(postgresql-15)
+packages=(g++ cmake ninja-build libsqlite3-dev libfmt-dev libpq-dev)
+case "${1:-all}" in
+  program) ;;
+  all) packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux sqlite3 clang-format
+    postgresql-15) ;;
+  *)
+    echo "usage: scripts/deps.sh [program]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "data/sqlite_storage.h"
-#include "tests/invoice_runner.h"
+#include "tests/support/invoice_runner.h"
 #include "tests/support/pg_server.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-using invtest::RunInvoice;
-using invtest::TempDir;
+using inv::testkit::RunInvoice;
+using inv::testkit::TempDir;
 
 // Every row of every table of a data directory's invoice.db, in number
 // order, one line per row.
@@ -50,8 +50,8 @@ std::vector<std::string> AllRows(const std::filesystem::path& dir) {
 class ProgramOnPostgres : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!invtest::OnPostgres()) GTEST_SKIP() << "runs in the tests on PostgreSQL (pg/...)";
-    uri = invtest::TestSource(data.path()).database;
+    if (!inv::testkit::OnPostgres()) GTEST_SKIP() << "runs in the tests on PostgreSQL (pg/...)";
+    uri = inv::testkit::TestSource(data.path()).database;
   }
   TempDir data, work;
   std::string uri;
@@ -59,9 +59,9 @@ class ProgramOnPostgres : public ::testing::Test {
 
 TEST_F(ProgramOnPostgres, FirstStartCreatesTheTablesAndShowsTheMenu) {
   const std::string script = (work.path() / "menu.keys").string();
-  invtest::WriteFile(script, "{dump}");
+  inv::testkit::WriteFile(script, "{dump}");
   // The URI from the environment, as each station's profile would set it.
-  invtest::RunResult r =
+  inv::testkit::RunResult r =
       RunInvoice({"--data", data.str(), "--keys", script, "--today", "12/22/26", "--now", "09:05"},
                  {"INVOICE_DATABASE=" + uri});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -73,7 +73,7 @@ TEST_F(ProgramOnPostgres, FirstStartCreatesTheTablesAndShowsTheMenu) {
 }
 
 TEST_F(ProgramOnPostgres, PasswordsNeverOnTheCommandLine) {
-  invtest::RunResult r =
+  inv::testkit::RunResult r =
       RunInvoice({"--data", data.str(), "--database", "postgresql://clerk:s3cret@host/shop"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
@@ -87,8 +87,8 @@ TEST_F(ProgramOnPostgres, PasswordsNeverOnTheCommandLine) {
 
 TEST_F(ProgramOnPostgres, CopyToTheServerAndBackGivesTheSameRows) {
   TempDir source, back;
-  invtest::RunResult r = invtest::Run(invtest::BinaryDir() / "app" / "invoice-seed",
-                                      {"--data", source.str(), "--invoices", "3000"});
+  inv::testkit::RunResult r = inv::testkit::Run(inv::testkit::BinaryDir() / "app" / "invoice-seed",
+                                                {"--data", source.str(), "--invoices", "3000"});
   ASSERT_EQ(r.status, 0) << r.err;
   r = RunInvoice({"--data", source.str(), "--copy-to", uri});
   ASSERT_EQ(r.status, 0) << r.err;

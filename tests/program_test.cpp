@@ -12,15 +12,15 @@
 #include "data/record_manager.h"
 #include "data/sqlite_storage.h"
 #include "station/station.h"
-#include "tests/invoice_runner.h"
+#include "tests/support/invoice_runner.h"
 #include "tests/support/tempdir.h"
 #include "ui/headless.h"
 
 namespace {
 
-using invtest::RunInvoice;
-using invtest::TempDir;
-using invtest::WriteFile;
+using inv::testkit::RunInvoice;
+using inv::testkit::TempDir;
+using inv::testkit::WriteFile;
 
 // The snapshots of a run, each without the trailing blanks of its lines.
 std::vector<std::string> Snapshots(const std::string& out) {
@@ -39,7 +39,7 @@ std::vector<std::string> Snapshots(const std::string& out) {
   return shots;
 }
 
-const std::string kMenuSnapshot = std::string("--- beeps 0\n") + invtest::kMenuScreen;
+const std::string kMenuSnapshot = std::string("--- beeps 0\n") + inv::testkit::kMenuScreen;
 
 std::vector<std::string> Clocked(std::vector<std::string> args) {
   args.insert(args.end(), {"--today", "12/22/26", "--now", "09:05"});
@@ -55,7 +55,7 @@ std::string Script(const TempDir& dir, const std::string& keys) {
 
 TEST(ProgramTest, FirstStartCreatesTheDataFilesAndShowsTheMenu) {
   TempDir data, work;
-  invtest::RunResult r =
+  inv::testkit::RunResult r =
       RunInvoice(Clocked({"--data", data.str(), "--keys", Script(work, "{dump}")}));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -82,7 +82,7 @@ TEST(ProgramTest, FirstStartCreatesTheDataFilesAndShowsTheMenu) {
 
 TEST(ProgramTest, AttributesFollowEachSnapshot) {
   TempDir data, work;
-  invtest::RunResult r =
+  inv::testkit::RunResult r =
       RunInvoice(Clocked({"--data", data.str(), "--attributes", "--keys", Script(work, "{dump}")}));
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> lines;
@@ -119,7 +119,7 @@ TEST(ProgramTest, AttributesFollowEachSnapshot) {
 
 TEST(ProgramTest, TheExitIsConfirmedWithYes) {
   TempDir data, work;
-  invtest::RunResult r =
+  inv::testkit::RunResult r =
       RunInvoice(Clocked({"--data", data.str(), "--keys",
                           Script(work, "{Esc}n{Enter}{dump}{Ctrl-Esc}y{Enter}{dump}{Enter}")}));
   EXPECT_EQ(r.status, 0) << r.err;
@@ -147,7 +147,7 @@ TEST(ProgramTest, BadCommandLinesExitWithStatusTwo) {
     SCOPED_TRACE(c.args[0]);
     std::vector<std::string> args{"--data", data.str()};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    invtest::RunResult r = RunInvoice(args);
+    inv::testkit::RunResult r = RunInvoice(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.substr(0, c.message.size()), c.message);
@@ -158,7 +158,7 @@ TEST(ProgramTest, DataDirectoryProblemsAreRefusedClearly) {
   TempDir data, work;
   std::string script = Script(work, "{dump}");
   std::string missing = (data.path() / "nowhere").string();
-  invtest::RunResult r = RunInvoice({"--data", missing, "--keys", script});
+  inv::testkit::RunResult r = RunInvoice({"--data", missing, "--keys", script});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "invoice: the data directory " + missing + " does not exist\n");
   EXPECT_EQ(r.out, "");
@@ -171,7 +171,7 @@ TEST(ProgramTest, DataDirectoryProblemsAreRefusedClearly) {
 }
 
 TEST(ProgramTest, HelpAndVersion) {
-  invtest::RunResult r = RunInvoice({"--help"});
+  inv::testkit::RunResult r = RunInvoice({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("Usage: invoice [OPTION]...\n", 0), 0u);
   r = RunInvoice({"--version"});
@@ -181,7 +181,7 @@ TEST(ProgramTest, HelpAndVersion) {
 
 TEST(ProgramTest, CheckReportsTheWholeDatabase) {
   TempDir data, work;
-  invtest::RunResult r = RunInvoice({"--data", data.str(), "--check"});
+  inv::testkit::RunResult r = RunInvoice({"--data", data.str(), "--check"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "invoice: there is no database (invoice.db) in " + data.str() + "\n");
   EXPECT_FALSE(std::filesystem::exists(data.path() / inv::kDatabaseFileName));
@@ -251,7 +251,7 @@ TEST(ProgramTest, EveryItemRunsItsProcedureOrSaysItIsNotAvailable) {
   TempDir data, work;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
-    invtest::RunResult r = RunInvoice(Clocked(
+    inv::testkit::RunResult r = RunInvoice(Clocked(
         {"--data", data.str(), "--keys", Script(work, std::string(c.keys) + "{Enter}{dump}")}));
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> shots = Snapshots(r.out);
@@ -290,7 +290,7 @@ TEST(ProgramTest, BackUpRestoreHandsOverToTheBackupProgram) {
     SCOPED_TRACE(c.how);
     std::vector<std::string> args{"--data", data.str(), "--keys", Script(work, keys)};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    invtest::RunResult r = RunInvoice(args, c.env);
+    inv::testkit::RunResult r = RunInvoice(args, c.env);
     // The backup program ran in the program's place: its output, its status,
     // and no snapshot after the hand-over.
     EXPECT_EQ(r.status, 7) << r.err;
@@ -316,7 +316,7 @@ TEST(ProgramTest, BackupProgramThatCannotBeStartedLeavesTheOperatorOnTheMenu) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
-    invtest::RunResult r = RunInvoice(Clocked(
+    inv::testkit::RunResult r = RunInvoice(Clocked(
         {"--data", data.str(), "--backup-program", c.program, "--keys",
          Script(work, "{Down}{Down}{Down}{Enter}{dump}x{dump}{Up}{Up}{Up}{dump}{Esc}y{Enter}")}));
     EXPECT_EQ(r.status, 0) << r.err;

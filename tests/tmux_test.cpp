@@ -7,14 +7,14 @@
 #include <sstream>
 #include <utility>
 
-#include "tests/invoice_runner.h"
+#include "tests/support/invoice_runner.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-using invtest::ShellQuote;
-using invtest::TempDir;
-using invtest::Tmux;
+using inv::testkit::ShellQuote;
+using inv::testkit::TempDir;
+using inv::testkit::Tmux;
 
 // Key bytes.
 const std::vector<std::string> kEnter{"0d"};
@@ -44,15 +44,15 @@ bool Has(const std::string& screen, const std::string& text) {
 class TmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!invtest::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!inv::testkit::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   }
 
   std::unique_ptr<Tmux> Start(const std::string& extra_args = "",
-                              const std::string& menu_screen = invtest::kMenuScreen,
+                              const std::string& menu_screen = inv::testkit::kMenuScreen,
                               const std::string& environment = "LC_ALL=C.UTF-8 ") {
-    std::string command = environment + ShellQuote(invtest::InvoiceBinary().string()) + " --data " +
-                          ShellQuote(data.str()) + " --today 12/22/26 --now 09:05 " + extra_args +
-                          "; echo \"[exit $?]\"; sleep 60";
+    std::string command = environment + ShellQuote(inv::testkit::InvoiceBinary().string()) +
+                          " --data " + ShellQuote(data.str()) + " --today 12/22/26 --now 09:05 " +
+                          extra_args + "; echo \"[exit $?]\"; sleep 60";
     auto t = std::make_unique<Tmux>(command);
     EXPECT_TRUE(t->started());
     std::string screen = t->settled_with(kMenuTitle);
@@ -89,7 +89,7 @@ TEST_F(TmuxTest, EscTypedQuicklyBeforeALetterIsNotLost) {
 
 // Without a UTF-8 locale the same screen is drawn in plain ASCII.
 TEST_F(TmuxTest, LocaleWithoutUtf8ShowsThePlainAsciiScreen) {
-  std::string ascii = invtest::kMenuScreen;
+  std::string ascii = inv::testkit::kMenuScreen;
   const std::pair<const char*, const char*> look_alikes[] = {
       {"╔", "+"}, {"╗", "+"}, {"╚", "+"}, {"╝", "+"}, {"┌", "+"}, {"┐", "+"},
       {"└", "+"}, {"┘", "+"}, {"═", "="}, {"║", "|"}, {"─", "-"}, {"│", "|"},
@@ -109,14 +109,14 @@ TEST_F(TmuxTest, LocaleWithoutUtf8ShowsThePlainAsciiScreen) {
 // Started from an interactive shell, Ctrl-Z gives the terminal back to the
 // shell as a stopped job, and fg brings the screen back as it was.
 TEST_F(TmuxTest, CtrlZSuspendsAndFgRedraws) {
-  invtest::Tmux t("PS1='$ ' exec bash --norc --noprofile -i");
+  inv::testkit::Tmux t("PS1='$ ' exec bash --norc --noprofile -i");
   ASSERT_TRUE(t.started());
   t.settled_with("$");
-  t.type("LC_ALL=C.UTF-8 " + ShellQuote(invtest::InvoiceBinary().string()) + " --data " +
+  t.type("LC_ALL=C.UTF-8 " + ShellQuote(inv::testkit::InvoiceBinary().string()) + " --data " +
          ShellQuote(data.str()) + " --today 12/22/26 --now 09:05");
   t.send_hex(kEnter);
   std::string screen = t.settled_with(kMenuTitle);
-  EXPECT_EQ(Trimmed(screen), invtest::kMenuScreen);
+  EXPECT_EQ(Trimmed(screen), inv::testkit::kMenuScreen);
   t.send_hex({"1a"});
   screen = t.settled_with("Stopped");
   EXPECT_TRUE(Has(screen, "Stopped")) << screen;
@@ -124,7 +124,7 @@ TEST_F(TmuxTest, CtrlZSuspendsAndFgRedraws) {
   t.type("fg");
   t.send_hex(kEnter);
   screen = t.settled_with(kMenuTitle);
-  EXPECT_EQ(Trimmed(screen), invtest::kMenuScreen);
+  EXPECT_EQ(Trimmed(screen), inv::testkit::kMenuScreen);
   t.send_hex({"1b", "79", "0d"});
   t.type("echo \"[exit $?]\"");
   t.send_hex(kEnter);
@@ -152,7 +152,7 @@ TEST_F(TmuxTest, CtrlEscInEveryFormOpensTheExitWindow) {
     t->type("n");
     t->send_hex(kEnter);
     screen = t->settled([](const std::string& s) { return !Has(s, kExitWindowText); });
-    EXPECT_EQ(Trimmed(screen), invtest::kMenuScreen);
+    EXPECT_EQ(Trimmed(screen), inv::testkit::kMenuScreen);
   }
 }
 
@@ -172,7 +172,7 @@ TEST_F(TmuxTest, CtrlEnterInEveryFormChoosesNothing) {
     SCOPED_TRACE(c.form);
     t->send_hex(c.bytes);
     std::string screen = t->settled([](const std::string&) { return true; });
-    EXPECT_EQ(Trimmed(screen), invtest::kMenuScreen);
+    EXPECT_EQ(Trimmed(screen), inv::testkit::kMenuScreen);
   }
   // Enter does choose: the first item opens.
   t->send_hex(kEnter);
@@ -183,8 +183,8 @@ TEST_F(TmuxTest, CtrlEnterInEveryFormChoosesNothing) {
 TEST_F(TmuxTest, BackUpRestoreGivesTheTerminalToTheBackupProgram) {
   TempDir bin;
   std::filesystem::path program = bin.path() / "revezaru";
-  invtest::WriteFile(program, "#!/bin/sh\necho \"backup program in $(pwd) with: $1\"\nexit 7\n",
-                     true);
+  inv::testkit::WriteFile(program,
+                          "#!/bin/sh\necho \"backup program in $(pwd) with: $1\"\nexit 7\n", true);
   auto t = Start("--backup-program " + ShellQuote(program.string()));
   for (int i = 0; i < 3; ++i) t->send_hex(kDown);
   t->send_hex(kEnter);
@@ -198,7 +198,7 @@ TEST_F(TmuxTest, BackUpRestoreGivesTheTerminalToTheBackupProgram) {
 TEST_F(TmuxTest, BackupStartThatFailsAfterTheHandOverComesBackToTheMenu) {
   TempDir bin;
   std::filesystem::path program = bin.path() / "garbage";
-  invtest::WriteFile(program, "not a program\n", true);
+  inv::testkit::WriteFile(program, "not a program\n", true);
   auto t = Start("--backup-program " + ShellQuote(program.string()));
   for (int i = 0; i < 3; ++i) t->send_hex(kDown);
   t->send_hex(kEnter);
@@ -208,7 +208,7 @@ TEST_F(TmuxTest, BackupStartThatFailsAfterTheHandOverComesBackToTheMenu) {
   EXPECT_TRUE(Has(screen, kMenuTitle)) << screen;
   t->type(" ");
   screen = t->settled([](const std::string& s) { return !Has(s, "could not be started"); });
-  EXPECT_EQ(Trimmed(screen), invtest::kMenuScreen);
+  EXPECT_EQ(Trimmed(screen), inv::testkit::kMenuScreen);
   t->send_hex(kEsc);
   t->settled_with(kExitWindowText);
   t->type("Y");

@@ -324,6 +324,13 @@ bool BrowseTable::read_under_bar() {
   return read_number(page_[static_cast<size_t>(bar_ - 1)]);
 }
 
+// A record holding a value its field cannot take (written by another
+// tool) is shown like the others; opening it says so first (error 13), and
+// Enter goes on into the form.
+void BrowseTable::report_unfit() {
+  if (file_.unfit()) ui::StopWindow(console_, ErrorText(kInvalidData));
+}
+
 void BrowseTable::call_form(int16_t request) {
   action_ = request;
   if (def_.form) def_.form();
@@ -448,6 +455,7 @@ void BrowseTable::page_key(int key) {
         return;
       }
       if (!def_.form) return;
+      report_unfit();
       call_form(kChange);
       if (action_ == kDone) build_around(file_.record_number());
       return;
@@ -459,6 +467,7 @@ void BrowseTable::page_key(int key) {
         return;
       }
       const int64_t deleted = page_[static_cast<size_t>(bar_ - 1)];
+      report_unfit();
       call_form(kDelete);
       if (action_ == kDone && def_.list) {
         list_show(top_);  // the bar keeps its row

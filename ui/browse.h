@@ -217,6 +217,7 @@ class BrowseTable {
 
   void locate(int key);
   bool read_under_bar();
+  void report_unfit();
   void call_form(int16_t request);
   void scroll_down();
   void scroll_up();

@@ -100,7 +100,7 @@ class BrowseTest : public ::testing::Test {
     return v;
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   Database db{dir.path()};
   CSTRecord rec;
   RecordFile<CSTRecord> file{db, rec};

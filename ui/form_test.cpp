@@ -184,7 +184,7 @@ class FormTest : public ::testing::Test {
     return ScreenRow({{1, "\xB3"}, {10, ui::Centre(text, 30)}, {50, "\xB3"}});
   }
 
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   TestStation a{dir.path()};
   TestStation check{dir.path()};
 };

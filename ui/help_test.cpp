@@ -35,7 +35,7 @@ class HelpTest : public ::testing::Test {
   }
   void TearDown() override { unsetenv(kHelpFileVariable); }
 
-  invtest::TempDir dir_;
+  testkit::TempDir dir_;
   std::filesystem::path file_;
 };
 
@@ -184,7 +184,7 @@ TEST(HelpFileTest, EveryHelpIdHasATopic) {
       "ENDITCD",  "NOTIME",   "STTYPE",   "ENDTYPE",  "MAILMENU", "INVPRMNU", "ROUTE",
       "SHOWFIL",  "showfil",  "PRNT_ERR", "GET_CPY2",
   };
-  std::filesystem::path file = invtest::SourceDir() / "help" / "INVOICE.HLP";
+  std::filesystem::path file = testkit::SourceDir() / "help" / "INVOICE.HLP";
   for (const char* id : kIds) {
     HelpTopic t = ReadHelpTopic(file, id);
     ASSERT_TRUE(t.file_read) << file;

@@ -42,7 +42,9 @@
 //   Enter, Tab and Down complete it: its screen value goes into its
 //   variable, or, when the picture refuses it (not a real date, a number
 //   too wide for the picture or the variable, text longer than a text
-//   variable), a beep and the cursor stays.
+//   variable), a beep and the cursor stays. A value too wide for its
+//   picture shows as the overflow mark ('#'s); left untouched, the mark
+//   completes the field and the variable keeps its value.
 //   Esc leaves it with the value it had when the cursor entered; Up and
 //   Shift-Tab keep the typed value on screen when the picture takes it.
 //   A character the picture does not take beeps.
@@ -68,67 +70,9 @@
 
 #include "data/fields.h"
 #include "ui/console.h"
+#include "ui/picture.h"
 
 namespace inv::ui {
-
-// A decimal field seen without its template parameters.
-struct DecimalRef {
-  int64_t* units;
-  int integer;
-  int decimals;
-};
-
-// The variable an entry field is bound to.
-using Var = std::variant<TextSlice, DecimalRef, int32_t*, double*, Date*>;
-
-template <size_t N>
-Var Bind(Text<N>& t) {
-  return t.view();
-}
-inline Var Bind(TextSlice t) { return t; }
-template <int I, int D>
-Var Bind(Decimal<I, D>& d) {
-  return DecimalRef{&d.units, I, D};
-}
-inline Var Bind(int32_t& v) { return &v; }
-inline Var Bind(double& v) { return &v; }
-inline Var Bind(Date& v) { return &v; }
-
-// How a value is shown and entered.
-struct Picture {
-  enum Kind { kText, kNumber, kDate, kPattern };
-  Kind kind = kText;
-  int width = 0;       // characters on the screen
-  int decimals = 0;    // numbers
-  bool upper = false;  // text: letters upper-cased as typed
-  // kPattern: '#' is a digit position, any other character is shown as it
-  // stands and skipped ("#####-####" for a zip). The variable holds the
-  // digits only.
-  std::string pattern;
-
-  static Picture Text(int n) { return {kText, n, 0, false, ""}; }
-  static Picture Upper(int n) { return {kText, n, 0, true, ""}; }
-  static Picture Number(int width, int decimals) { return {kNumber, width, decimals, false, ""}; }
-  static Picture DatePic() { return {kDate, 8, 0, false, ""}; }
-  static Picture Pattern(std::string p) {
-    int w = static_cast<int>(p.size());
-    return {kPattern, w, 0, false, std::move(p)};
-  }
-
-  // The value of v as shown: exactly `width` characters (numbers
-  // right-aligned; a number too wide shows as '#'s).
-  std::string Format(const Var& v) const;
-  // The text shown for a number.
-  std::string FormatNumber(double value) const;
-  // Stores the edit text into v. false (v unchanged) when the text is not a
-  // valid value for the picture: not a real date, a number too wide for the
-  // picture or the variable, pattern digits that do not fit a text variable.
-  bool Store(std::string_view text, const Var& v) const;
-  // The text as the picture shows it (a number right-aligned with its
-  // decimals, a date as mm/dd/yy, text upper-cased for Upper); nullopt when
-  // the picture refuses it.
-  std::optional<std::string> Normalize(std::string_view text) const;
-};
 
 struct MenuItem {
   int row;

@@ -46,7 +46,7 @@ struct App {
   App() : dir(tmp.path()), st(dir, console) {}
   explicit App(const std::filesystem::path& data_dir) : dir(data_dir), st(dir, console) {}
 
-  invtest::TempDir tmp;  // the data directory unless another one is given
+  TempDir tmp;  // the data directory unless another one is given
   std::filesystem::path dir;
   RecordingBackend backend;
   ui::Console console{backend};

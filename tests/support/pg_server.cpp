@@ -13,7 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace invtest {
+namespace inv::testkit {
 
 namespace {
 
@@ -118,8 +118,8 @@ std::string TestServerUri(const std::string& name) {
   return "postgresql:///" + name + "?host=" + Server().string() + "&user=postgres";
 }
 
-inv::DataSource TestSource(const std::filesystem::path& dir) {
-  if (!OnPostgres()) return inv::DataSource(dir);
+DataSource TestSource(const std::filesystem::path& dir) {
+  if (!OnPostgres()) return DataSource(dir);
   std::string name;
   {
     std::lock_guard<std::mutex> lock(mu);
@@ -134,7 +134,7 @@ inv::DataSource TestSource(const std::filesystem::path& dir) {
     std::lock_guard<std::mutex> lock(mu);
     databases[dir.string()] = {name, getpid()};
   }
-  return inv::DataSource(dir, TestServerUri(name));
+  return DataSource(dir, TestServerUri(name));
 }
 
 void DropTestDatabase(const std::filesystem::path& dir) {
@@ -195,4 +195,4 @@ void StopPgServer(const std::filesystem::path& dir) {
   std::filesystem::remove_all(dir, ec);
 }
 
-}  // namespace invtest
+}  // namespace inv::testkit

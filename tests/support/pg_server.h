@@ -15,7 +15,7 @@
 
 #include "data/record_manager.h"
 
-namespace invtest {
+namespace inv::testkit {
 
 // The binaries of the server the tests use.
 inline constexpr const char* kPgBinDir = "/usr/lib/postgresql/15/bin";
@@ -28,7 +28,7 @@ bool OnPostgres();
 // of the test server of its own, created empty at the first call.
 // Throws when the server cannot be had (GTEST_SKIP is for missing binaries,
 // see PgSkipReason()).
-inv::DataSource TestSource(const std::filesystem::path& dir);
+DataSource TestSource(const std::filesystem::path& dir);
 
 // Why the tests on PostgreSQL cannot run here ("" when they can): the
 // server binaries are missing. Tests skip with it, loudly.
@@ -48,8 +48,8 @@ std::filesystem::path StartPgServer();
 // Stops the server of StartPgServer() and removes its directory.
 void StopPgServer(const std::filesystem::path& dir);
 
-}  // namespace invtest
+}  // namespace inv::testkit
 
 // Skips the current test unless it runs on SQLite.
 #define SKIP_ON_POSTGRES(why) \
-  if (invtest::OnPostgres()) GTEST_SKIP() << "not on PostgreSQL: " << why
+  if (inv::testkit::OnPostgres()) GTEST_SKIP() << "not on PostgreSQL: " << why

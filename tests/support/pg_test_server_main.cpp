@@ -16,13 +16,13 @@ int main(int argc, char** argv) {
   const std::string what = argv[1], file = argv[2];
   if (what == "start") {
     std::ofstream(file, std::ios::trunc);  // no server until one runs
-    std::string skip = invtest::PgSkipReason();
+    std::string skip = inv::testkit::PgSkipReason();
     if (!skip.empty()) {
       std::cout << "*** SKIPPING THE TESTS ON POSTGRESQL: " << skip << " ***\n";
       return 0;
     }
     try {
-      std::filesystem::path dir = invtest::StartPgServer();
+      std::filesystem::path dir = inv::testkit::StartPgServer();
       std::ofstream(file, std::ios::trunc) << dir.string() << "\n";
       std::cout << "test server in " << dir.string() << "\n";
       return 0;
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     std::ifstream in(file);
     std::string dir;
     std::getline(in, dir);
-    if (!dir.empty()) invtest::StopPgServer(dir);
+    if (!dir.empty()) inv::testkit::StopPgServer(dir);
     std::ofstream(file, std::ios::trunc);
     return 0;
   }

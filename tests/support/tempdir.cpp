@@ -5,7 +5,7 @@
 
 #include "tests/support/pg_server.h"
 
-namespace invtest {
+namespace inv::testkit {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "invoice-test-XXXXXX").string();
@@ -31,4 +31,4 @@ std::filesystem::path BinaryDir() {
   return FromEnv("INVOICE_BINARY_DIR", INVOICE_BINARY_DIR_DEFAULT);
 }
 
-}  // namespace invtest
+}  // namespace inv::testkit

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace invtest {
+namespace inv::testkit {
 
 class TempDir {
  public:
@@ -24,4 +24,4 @@ class TempDir {
 std::filesystem::path SourceDir();
 std::filesystem::path BinaryDir();
 
-}  // namespace invtest
+}  // namespace inv::testkit

@@ -25,7 +25,7 @@ class TestStation {
   // On PostgreSQL (tests/support/pg_server.h), every station of one
   // directory shares that directory's database.
   explicit TestStation(const std::filesystem::path& dir)
-      : console(backend), st(invtest::TestSource(dir), console) {
+      : console(backend), st(testkit::TestSource(dir), console) {
     EXPECT_EQ(st.open_all(), kOk);
   }
 

@@ -21,7 +21,7 @@
 
 #include "tests/support/tempdir.h"
 
-namespace invtest {
+namespace inv::testkit {
 
 // The main menu of a run with --today 12/22/26 --now 09:05, trailing blanks
 // dropped, as both a snapshot and the terminal show it.
@@ -148,7 +148,7 @@ inline bool HaveTmux() { return Run("/bin/sh", {"-c", "command -v tmux"}).status
 class Tmux {
  public:
   explicit Tmux(const std::string& command)
-      : name_(fmt::format("invtest-{}-{}", getpid(), counter()++)) {
+      : name_(fmt::format("invoice-test-{}-{}", getpid(), counter()++)) {
     // The server it starts lives on: its output must not be our pipes.
     started_ = tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "main",
                      command},
@@ -205,4 +205,4 @@ class Tmux {
   bool started_ = false;
 };
 
-}  // namespace invtest
+}  // namespace inv::testkit

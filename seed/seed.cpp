@@ -4,7 +4,7 @@
 // with it, a possible sales return, and the later payments. Receipts and
 // returns are numbered in date order at the end, as the counters would have
 // issued them, and the setup record takes the last numbers.
-#include "data/seed.h"
+#include "seed/seed.h"
 
 #include <fmt/format.h>
 
@@ -17,9 +17,12 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "data/command_options.h"
 #include "data/data_files.h"
 #include "data/record_manager.h"
 #include "data/records.h"
+#include "invoicing/money.h"
+#include "ui/picture.h"
 
 namespace inv {
 namespace {
@@ -333,9 +336,6 @@ class SeedError : public std::runtime_error {
 
 int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return std::min(std::max(v, lo), hi); }
 
-// A value shown with 2 decimals and read back, as a screen field does.
-double Round2(double v) { return static_cast<double>(RoundHalfAway(v, 2)) / 100.0; }
-
 std::string Upper(std::string_view s) {
   std::string r;
   for (char c : s)
@@ -524,7 +524,8 @@ class Generator {
       SLMRecord& s = f_.SLM;
       s = SLMRecord{};
       s.CD = code;
-      s.NM = first + " " + last;
+      // In capitals, as the salesperson form's name entry types it.
+      s.NM = *ui::Picture::Upper(20).Normalize(first + " " + last);
       static const double kCommission[] = {2.5, 3.0, 4.0, 5.0, 6.5};
       s.COMMISSION = r.Pick(kCommission);
       salespeople_.push_back(s.CD);
@@ -547,7 +548,7 @@ class Generator {
         cd += fmt::format("-{}", variant + 1);
         std::string mark = fmt::format(" Mk{}", variant + 1);
         desc = desc.substr(0, std::min(desc.size(), 25 - mark.size())) + mark;
-        rate = Round2(p.rate * (0.8 + 0.5 * r.Unit()));
+        rate = RoundToCents(p.rate * (0.8 + 0.5 * r.Unit()));
       }
       it.PC() = p.pc;
       it.SC() = p.sc;
@@ -768,13 +769,13 @@ class Generator {
       double ship = 0;
       switch (via) {
         case kUps:
-          ship = Round2(std::min(7.50 + sub * 0.02, 95.0));
+          ship = RoundToCents(std::min(7.50 + sub * 0.02, 95.0));
           break;
         case kTruck:
           ship = sub > 500 ? 25.0 : 15.0;
           break;
         case kFedEx:
-          ship = Round2(std::min(18.0 + sub * 0.03, 180.0));
+          ship = RoundToCents(std::min(18.0 + sub * 0.03, 180.0));
           break;
         case kUsps:
           ship = 9.45;
@@ -784,7 +785,7 @@ class Generator {
       }
       if (!inv.SHIPHAND.set(ship)) throw SeedError("shipping out of range");
       const double rate = kCounties[c.county].rate;
-      if (!InvoiceAmount(sub, inv.SHIPHAND, rate, inv.INVAMT))
+      if (!StoreInvoiceAmount(sub, inv.SHIPHAND, rate, inv.INVAMT))
         throw SeedError("invoice amount out of range");
       const int64_t amount = inv.INVAMT.units;
 
@@ -835,7 +836,7 @@ class Generator {
         }
         ret.lines = static_cast<int32_t>(return_lines_.size()) - ret.first_line;
         Decimal<9, 2> net;
-        if (!ReturnAmount(rsub, rate, net)) throw SeedError("return amount out of range");
+        if (!StoreReturnAmount(rsub, rate, net)) throw SeedError("return amount out of range");
         if (net.units > 0 && paid_now + inv.DEPOSIT.units + net.units <= amount) {
           ret.cents = net.units;
           inv.AMTRET.units = net.units;
@@ -1023,20 +1024,6 @@ void RemoveDatabase(const std::filesystem::path& dir) {
 
 Date DefaultSeedToday() { return *DateFromYmd(2026, 11, 30); }
 
-double LineAmount(double qty, double rate, double disc) {
-  return qty * rate - qty * rate * disc / 100.0;
-}
-
-bool InvoiceAmount(double subtotal, double shiphand, double taxrate, Decimal<9, 2>& out) {
-  return out.set((subtotal + shiphand) + subtotal * taxrate / 100.0);
-}
-
-bool ReturnAmount(double subtotal, double taxrate, Decimal<9, 2>& out) {
-  const double shown_sub = Round2(subtotal);
-  const double shown_tax = Round2(shown_sub * taxrate / 100.0);
-  return out.set(shown_sub + shown_tax);
-}
-
 SeedOptions DerivedCounts(const SeedOptions& in) {
   SeedOptions o = in;
   const int64_t n = std::max<int64_t>(o.invoices, 0);
@@ -1174,6 +1161,9 @@ std::string SeedUsage() {
       "                          using it); without it such a directory is refused\n"
       "  --quiet                 print nothing but errors\n"
       "  --help                  show this text\n"
+      "An option's value follows it as the next argument or after \"=\"\n"
+      "(--invoices=500); a long option may be shortened to a prefix that names no\n"
+      "other (--inv 500).\n"
       "\n"
       "Example: invoice-seed --data demo --invoices 200\n",
       kMaxSeedInvoices, kMaxSeedCustomers, kMaxSeedItems, kMaxSeedSalespeople, kMaxSeedTaxcodes,
@@ -1182,56 +1172,73 @@ std::string SeedUsage() {
 
 SeedCommand ParseSeedCommandLine(const std::vector<std::string>& args) {
   SeedCommand cmd;
+  enum {
+    kHelp,
+    kForce,
+    kQuiet,
+    kData,
+    kInvoices,
+    kCustomers,
+    kItems,
+    kSalespeople,
+    kTaxcodes,
+    kLines,
+    kSeed,
+    kToday
+  };
+  const std::vector<OptionSpec> specs = {
+      {"help", false, 'h'}, {"force", false},
+      {"quiet", false},     {"data", true},
+      {"invoices", true},   {"customers", true},
+      {"items", true},      {"salespeople", true},
+      {"taxcodes", true},   {"lines-per-invoice", true},
+      {"seed", true},       {"today", true},
+  };
+  ParsedOptions parsed = ParseOptions(args, specs);
   bool have_dir = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string opt = args[i], value;
-    bool inline_value = false;
-    if (size_t eq = opt.find('='); opt.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = opt.substr(eq + 1);
-      opt = opt.substr(0, eq);
-      inline_value = true;
-    }
-    auto take_value = [&]() -> bool {
-      if (inline_value) return true;
-      if (i + 1 >= args.size()) {
-        cmd.error = fmt::format("{} needs a value", opt);
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
+  SeedOptions& o = cmd.options;
+  for (const CommandOption& opt : parsed.options) {
+    const std::string name = std::string("--") + specs[opt.spec].name;
+    const std::string& value = opt.value;
     auto count = [&](int64_t lo, int64_t hi, int64_t& out) {
-      if (take_value()) cmd.error = ParseCount(opt, value, lo, hi, out);
+      cmd.error = ParseCount(name, value, lo, hi, out);
     };
-    SeedOptions& o = cmd.options;
-    if (opt == "--help" || opt == "-h") {
-      cmd.help = true;
-    } else if (opt == "--force") {
-      o.force = true;
-    } else if (opt == "--quiet") {
-      cmd.quiet = true;
-    } else if (opt == "--data") {
-      if (take_value()) {
+    switch (opt.spec) {
+      case kHelp:
+        cmd.help = true;
+        break;
+      case kForce:
+        o.force = true;
+        break;
+      case kQuiet:
+        cmd.quiet = true;
+        break;
+      case kData:
         if (value.empty())
           cmd.error = "--data needs a directory";
         else
           cmd.dir = value;
         have_dir = true;
-      }
-    } else if (opt == "--invoices") {
-      count(0, kMaxSeedInvoices, o.invoices);
-    } else if (opt == "--customers") {
-      count(1, kMaxSeedCustomers, o.customers);
-    } else if (opt == "--items") {
-      count(1, kMaxSeedItems, o.items);
-    } else if (opt == "--salespeople") {
-      count(1, kMaxSeedSalespeople, o.salespeople);
-    } else if (opt == "--taxcodes") {
-      count(1, kMaxSeedTaxcodes, o.taxcodes);
-    } else if (opt == "--lines-per-invoice") {
-      count(0, kMaxSeedLinesPerInvoice, o.lines_per_invoice);
-    } else if (opt == "--seed") {
-      if (take_value()) {
+        break;
+      case kInvoices:
+        count(0, kMaxSeedInvoices, o.invoices);
+        break;
+      case kCustomers:
+        count(1, kMaxSeedCustomers, o.customers);
+        break;
+      case kItems:
+        count(1, kMaxSeedItems, o.items);
+        break;
+      case kSalespeople:
+        count(1, kMaxSeedSalespeople, o.salespeople);
+        break;
+      case kTaxcodes:
+        count(1, kMaxSeedTaxcodes, o.taxcodes);
+        break;
+      case kLines:
+        count(0, kMaxSeedLinesPerInvoice, o.lines_per_invoice);
+        break;
+      case kSeed: {
         uint64_t v = 0;
         auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
         if (value.empty() || ec != std::errc() || p != value.data() + value.size())
@@ -1239,21 +1246,38 @@ SeedCommand ParseSeedCommandLine(const std::vector<std::string>& args) {
               fmt::format("--seed: '{}' is not a whole number from 0 to {}", value, UINT64_MAX);
         else
           o.seed = v;
+        break;
       }
-    } else if (opt == "--today") {
-      if (take_value()) {
+      case kToday: {
         std::optional<Date> d = ParseDate(value);
         if (!d || d->day == 0)
           cmd.error = fmt::format("--today: '{}' is not a date (mm/dd/yy)", value);
         else
           o.today = *d;
+        break;
       }
-    } else if (opt.rfind("-", 0) == 0) {
-      cmd.error = fmt::format("unknown option '{}' (see --help)", opt);
-    } else {
-      cmd.error = fmt::format("unexpected argument '{}' (see --help)", opt);
     }
     if (!cmd.error.empty()) return cmd;
+  }
+  switch (parsed.error) {
+    case ParsedOptions::Error::kNone:
+      break;
+    case ParsedOptions::Error::kUnknown:
+      cmd.error = fmt::format("unknown option '{}' (see --help)", parsed.offending);
+      return cmd;
+    case ParsedOptions::Error::kAmbiguous:
+      cmd.error = fmt::format("ambiguous option '{}' (see --help)", parsed.offending);
+      return cmd;
+    case ParsedOptions::Error::kMissingValue:
+      cmd.error = fmt::format("{} needs a value", parsed.offending);
+      return cmd;
+    case ParsedOptions::Error::kUnexpectedValue:
+      cmd.error = fmt::format("{} takes no value", parsed.offending);
+      return cmd;
+  }
+  if (!parsed.operands.empty()) {
+    cmd.error = fmt::format("unexpected argument '{}' (see --help)", parsed.operands[0]);
+    return cmd;
   }
   if (cmd.help) return cmd;
   if (!have_dir) {

@@ -6,7 +6,11 @@
 // benchmarks (files of a million records) and by tests.
 //
 // The same options give the same data: every choice comes from a seeded
-// generator and every date from a fixed last day.
+// generator and every date from a fixed last day. The amounts come from the
+// invoicing layer's money rules (invoicing/money.h), the ones the line
+// tables use, and every field is written as the program's forms would
+// write it (codes and salespeople's names in capitals, zips as the zip
+// pattern keeps them).
 #pragma once
 
 #include <cstdint>
@@ -73,17 +77,6 @@ struct SeedReport {
 // false, nothing written) a directory whose application files already hold
 // records, unless o.force, which first deletes the database there.
 SeedReport Seed(const std::filesystem::path& dir, const SeedOptions& o);
-
-// The money arithmetic of the line tables, in doubles from the stored
-// decimals. The amount of one line: quantity x rate less the discount in
-// percent (unrounded; the sub total adds these).
-double LineAmount(double qty, double rate, double disc);
-// INV:INVAMT of an invoice: (sub total + shipping) + sub total x tax rate
-// / 100, rounded to the cent once. false when it does not fit.
-bool InvoiceAmount(double subtotal, double shiphand, double taxrate, Decimal<9, 2>& out);
-// SRE:SREAMT of a sales return: the sub total rounded to the cent as shown,
-// plus the tax on that shown sub total, itself rounded to the cent.
-bool ReturnAmount(double subtotal, double taxrate, Decimal<9, 2>& out);
 
 // The command line of invoice-seed, parsed.
 struct SeedCommand {

@@ -1,11 +1,10 @@
 // The generator's data read back through the record manager: amounts,
 // paid and returned figures, references, counters and dates must agree as
 // the program itself would have left them.
-#include "data/seed.h"
+#include "seed/seed.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <fstream>
 #include <map>
 #include <set>
@@ -13,7 +12,11 @@
 #include <vector>
 
 #include "data/record_manager.h"
+#include "invoicing/money.h"
+#include "masters/master_forms.h"
+#include "masters/masters.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/test_station.h"
 
 namespace inv {
 namespace {
@@ -34,7 +37,7 @@ int64_t ExpectedInvoiceAmount(const std::vector<INIRecord>& lines, double shipha
   double s = 0;
   for (const INIRecord& l : lines) s += LineAmount(l.QTY, l.RATE, l.DISC);
   Decimal<9, 2> a;
-  EXPECT_TRUE(InvoiceAmount(s, shiphand, rate, a));
+  EXPECT_TRUE(StoreInvoiceAmount(s, shiphand, rate, a));
   return a.units;
 }
 
@@ -43,7 +46,7 @@ int64_t ExpectedReturnAmount(const std::vector<SLIRecord>& lines, double rate) {
   double s = 0;
   for (const SLIRecord& l : lines) s += LineAmount(l.QTY, l.RATE, l.DISC);
   Decimal<9, 2> net;
-  EXPECT_TRUE(ReturnAmount(s, rate, net));
+  EXPECT_TRUE(StoreReturnAmount(s, rate, net));
   return net.units;
 }
 
@@ -278,37 +281,6 @@ int CheckConsistency(const std::filesystem::path& dir, const SeedOptions& opts,
   return multi_part;
 }
 
-// The worked examples of the line tables' arithmetic.
-TEST(SeedAmounts, InvoiceAndReturnAmountsRoundAsTheLineTablesStoreThem) {
-  struct Example {
-    const char* what;
-    std::vector<std::array<double, 3>> lines;  // quantity, rate, discount
-    double shiphand, taxrate;
-    int64_t invoice_cents, return_cents;
-  };
-  const Example cases[] = {
-      // 56.98575 + 5.00 + 4.701324375 = 66.687...; a return of it: 56.99 + 4.70.
-      {"discounted line with tax and shipping", {{3, 19.995, 5}}, 5.00, 8.25, 6669, 6169},
-      // The tax enters the invoice unrounded: 1.005 + 0.1005 = 1.1055 -> 1.11, one
-      // cent more than the shown parts; the return adds the shown parts.
-      {"amount above its shown parts", {{1, 1.005, 0}}, 0, 10, 111, 111},
-      // Two lines of 1.004 show 1.00 each but sum to 2.008, shown 2.01; the tax
-      // is taken on the shown 2.01 (0.20502 -> 0.21), not on 2.008 (0.2048).
-      {"return tax on the shown sub total", {{1, 1.004, 0}, {1, 1.004, 0}}, 0, 10.2, 221, 222},
-      {"no lines: the shipping", {}, 12.50, 7.5, 1250, 0},
-      {"tax code not on file: rate 0", {{2, 10.25, 0}}, 0, 0, 2050, 2050},
-  };
-  for (const Example& e : cases) {
-    double sub = 0;
-    for (const auto& l : e.lines) sub += LineAmount(l[0], l[1], l[2]);
-    Decimal<9, 2> inv, ret;
-    ASSERT_TRUE(InvoiceAmount(sub, e.shiphand, e.taxrate, inv)) << e.what;
-    ASSERT_TRUE(ReturnAmount(sub, e.taxrate, ret)) << e.what;
-    EXPECT_EQ(inv.units, e.invoice_cents) << e.what;
-    EXPECT_EQ(ret.units, e.return_cents) << e.what;
-  }
-}
-
 struct Case {
   const char* name;
   SeedOptions options;
@@ -330,7 +302,7 @@ SeedOptions With(int64_t invoices, int64_t lines, int64_t customers = -1, int64_
 class SeedConsistency : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SeedConsistency, DataAgreesAsTheProgramWouldHaveWrittenIt) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   const SeedOptions& o = GetParam().options;
   SeedReport rep = Seed(dir.path() / "data", o);
   ASSERT_TRUE(rep.ok) << rep.error;
@@ -345,10 +317,49 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"AllTaxCodes", With(400, 3, 30, 60, 3, kMaxSeedTaxcodes)}),
     [](const ::testing::TestParamInfo<Case>& p) { return p.param.name; });
 
+// Every master record is as the program's own forms would have written it:
+// opened in its form and saved unchanged with Ctrl-Enter, it stays the same
+// (names in capitals where the form types capitals, zips as the pattern
+// keeps them, rates as their entries take them).
+TEST(Seed, MasterRecordsAreAsTheirFormsWouldWriteThem) {
+  testkit::TempDir dir;
+  SeedOptions o = With(400, 3, 30, 60, 8, kMaxSeedTaxcodes);
+  SeedReport rep = Seed(dir.path(), o);
+  ASSERT_TRUE(rep.ok) << rep.error;
+  testkit::TestStation a(dir.path());
+  Station& st = a.st;
+  int saved = 0;
+  auto resave = [&](auto& file, auto& buffer, auto open_form) {
+    const int64_t n = file.count();
+    for (int64_t recno = 1; recno <= n; ++recno) {
+      ASSERT_TRUE(file.get_number(recno));
+      const auto before = buffer;
+      st.RecordAction = kChange;
+      auto form = open_form(st);
+      ASSERT_TRUE(a.Run(*form, "{Ctrl-Enter}")) << file.def().table << " record " << recno;
+      ASSERT_EQ(st.RecordAction, kDone);
+      ASSERT_TRUE(file.get_number(recno));
+      EXPECT_TRUE(buffer == before) << file.def().table << " record " << recno << " changed";
+      ++saved;
+    }
+  };
+  resave(st.SLSMST, st.SLM, OpenSalespersonForm);
+  resave(st.TAXMST, st.TAX, OpenTaxForm);
+  resave(st.ITMMST, st.ITM, OpenItemForm);
+  resave(st.CSTMST, st.CST, OpenCustomerForm);
+  EXPECT_EQ(saved, 8 + kMaxSeedTaxcodes + 60 + 30);
+  ASSERT_TRUE(st.PRMMST.get_number(1));
+  const PRMRecord setup = st.PRM;
+  EXPECT_TRUE(a.Run(PRMFRM, "{Ctrl-Enter}{Ctrl-Enter}"));
+  ASSERT_TRUE(st.PRMMST.get_number(1));
+  EXPECT_TRUE(st.PRM == setup);
+  EXPECT_EQ(a.Beeps(), 0);
+}
+
 // A default-sized run, and checks that it is not degenerate: every kind of
 // record and every money situation the reports deal with occurs.
 TEST(Seed, DefaultRunHasEveryKindOfRecordAndSituation) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   SeedOptions o;
   o.invoices = 3000;
   SeedReport rep = Seed(dir.path(), o);
@@ -373,7 +384,7 @@ TEST(Seed, DefaultRunHasEveryKindOfRecordAndSituation) {
 }
 
 TEST(Seed, SameSeedSameDataOtherSeedOtherData) {
-  invtest::TempDir a, b, c;
+  testkit::TempDir a, b, c;
   SeedOptions o = With(300, 3);
   o.seed = 42;
   ASSERT_TRUE(Seed(a.path(), o).ok);
@@ -392,7 +403,7 @@ TEST(Seed, SameSeedSameDataOtherSeedOtherData) {
 }
 
 TEST(Seed, RefusesADirectoryWithDataUnlessForced) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   ASSERT_TRUE(Seed(dir.path(), With(50, 2)).ok);
 
   SeedReport again = Seed(dir.path(), With(80, 2));
@@ -412,7 +423,7 @@ TEST(Seed, RefusesADirectoryWithDataUnlessForced) {
 }
 
 TEST(Seed, AnUnreadableDatabaseIsRefusedUnlessForced) {
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   std::ofstream(dir.path() / "invoice.db") << "not a database, but someone's file";
   SeedReport refused = Seed(dir.path(), With(30, 2));
   EXPECT_FALSE(refused.ok);
@@ -428,7 +439,7 @@ TEST(Seed, AnUnreadableDatabaseIsRefusedUnlessForced) {
 TEST(Seed, FillsAnEmptyDatabaseTheProgramCreated) {
   // The program's first start creates every file empty and the routing
   // configuration's record; that is no data to refuse, and the record stays.
-  invtest::TempDir dir;
+  testkit::TempDir dir;
   {
     Database db(dir.path());
     CFGRecord cfg;
@@ -464,6 +475,14 @@ TEST(SeedCommandLine, ParsesEveryOption) {
   EXPECT_TRUE(c.options.force);
   EXPECT_TRUE(c.quiet);
   EXPECT_TRUE(ParseSeedCommandLine({"--help"}).help);
+  EXPECT_TRUE(ParseSeedCommandLine({"-h"}).help);
+  // Long names shortened to a prefix that names one option.
+  SeedCommand s = ParseSeedCommandLine({"--da=x", "--inv", "7", "--tax=2", "--lines=1"});
+  ASSERT_EQ(s.error, "");
+  EXPECT_EQ(s.dir, "x");
+  EXPECT_EQ(s.options.invoices, 7);
+  EXPECT_EQ(s.options.taxcodes, 2);
+  EXPECT_EQ(s.options.lines_per_invoice, 1);
 }
 
 TEST(SeedCommandLine, RefusesBadInputWithAClearMessage) {
@@ -490,6 +509,9 @@ TEST(SeedCommandLine, RefusesBadInputWithAClearMessage) {
       {{"--data"}, "--data needs a value"},
       {{"--data", "d", "--bogus"}, "unknown option '--bogus' (see --help)"},
       {{"--data", "d", "extra"}, "unexpected argument 'extra' (see --help)"},
+      {{"--data", "d", "--force=yes"}, "--force takes no value"},
+      {{"--data", "d", "--t", "3"}, "ambiguous option '--t' (see --help)"},  // taxcodes, today
+      {{"--data", "d", "--", "--force"}, "unexpected argument '--force' (see --help)"},
   };
   for (const Bad& b : cases) {
     std::string joined;
