@@ -1,5 +1,6 @@
 #include "data/pg_storage.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -412,9 +413,9 @@ int PgStorage::check_schema(const FileDef& def, std::string* report) {
   if (int rc = result_code(cols.r); rc != kOk) return rc;
   for (int f : StoredFields(def)) {
     const FieldDef& fd = def.fields[f];
-    const std::string want = fd.kind == FieldKind::kText   ? "text"
-                             : fd.kind == FieldKind::kReal ? "double precision"
-                                                           : "bigint";
+    const std::string want = fd.kind == FieldKind::kText   ? "TEXT"
+                             : fd.kind == FieldKind::kReal ? "DOUBLE PRECISION"
+                                                           : "BIGINT";
     int row = -1;
     for (int i = 0; i < PQntuples(cols.r); ++i)
       if (Lower(fd.name) == PQgetvalue(cols.r, i, 0)) row = i;
@@ -423,7 +424,8 @@ int PgStorage::check_schema(const FileDef& def, std::string* report) {
       worst(kKeyFileMustBeRebuilt);
       continue;
     }
-    const std::string type = PQgetvalue(cols.r, row, 1);
+    std::string type = PQgetvalue(cols.r, row, 1);
+    for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const bool not_null = std::strcmp(PQgetvalue(cols.r, row, 2), "NO") == 0;
     if (type != want || !not_null) {
       *report += std::string(def.table) + ": column " + fd.name + " is " + type +
@@ -474,10 +476,11 @@ int PgStorage::duplicates(const FileDef& def, KeyId key, int limit, std::string*
                                                         ? "quote_literal(" + PgIdent(f.name) + ")"
                                                         : PgIdent(f.name) + "::text");
   }
-  const std::string sql = "SELECT min(" + shown +
-                          "), string_agg(\"recno\"::text, ', ' ORDER BY \"recno\") FROM " +
-                          PgIdent(def.table) + " GROUP BY " + exprs +
-                          " HAVING count(*) > 1 LIMIT " + std::to_string(limit);
+  const std::string sql =
+      "SELECT min((" + shown +
+      ") COLLATE \"C\"), string_agg(\"recno\"::text, ', ' ORDER BY \"recno\") FROM " +
+      PgIdent(def.table) + " GROUP BY " + exprs + " HAVING count(*) > 1 LIMIT " +
+      std::to_string(limit);
   Result r(PQexec(conn_, sql.c_str()));
   if (int rc = result_code(r.r); rc != kOk) return rc;
   for (int i = 0; i < PQntuples(r.r); ++i)
