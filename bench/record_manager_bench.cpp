@@ -4,9 +4,8 @@
 // PostgreSQL). The data comes from the generator (invoices and customers as
 // many as the argument says), made once per size under $INVOICE_BENCH_DATA
 // (default /tmp/invoice-bench) and reused afterwards. For PostgreSQL,
-// $INVOICE_BENCH_PG names a server by a libpq URI of a database to manage
-// from (e.g. postgresql:///postgres?host=/tmp/pg); each size gets its own
-// database there (bench_n<size>), filled once from the generated directory
+// $INVOICE_BENCH_PG names a server (bench/pg_bench_server.h); each size
+// gets its own database there (bench_n<size>), filled once from the generated directory
 // with --copy-to's copy, whose time is printed. Without it the PostgreSQL
 // runs are skipped.
 //
@@ -26,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/pg_bench_server.h"
 #include "data/copy_data.h"
 #include "data/pg_storage.h"
 #include "data/record_manager.h"
@@ -53,41 +53,12 @@ struct DataSet {
   std::vector<Text<6>> codes;  // customer codes in a fixed random order
 };
 
-// The admin URI of the benchmark server, "" when none is given.
-std::string PgAdmin() {
-  const char* env = std::getenv("INVOICE_BENCH_PG");
-  return env != nullptr ? env : "";
-}
-
-// The URI of database `name` on the benchmark server.
-std::string PgUri(const std::string& name) {
-  std::string admin = PgAdmin();
-  size_t slash = admin.find('/', admin.find("://") + 3);
-  size_t query = admin.find('?');
-  return admin.substr(0, slash + 1) + name +
-         (query == std::string::npos ? "" : admin.substr(query));
-}
-
-// Creates the benchmark database for `n` when missing; true when it holds
-// no data yet.
-bool CreatePgDatabase(const std::string& name) {
-  PGconn* c = PQconnectdb(PgAdmin().c_str());
-  if (PQstatus(c) != CONNECTION_OK) {
-    std::fprintf(stderr, "record_manager_bench: %s", PQerrorMessage(c));
-    std::exit(1);
-  }
-  PGresult* r = PQexec(c, ("CREATE DATABASE " + name + " TEMPLATE template0").c_str());
-  PQclear(r);
-  PQfinish(c);
-  return true;
-}
-
 DataSet& Data(int64_t n, bool pg = false);
 
 // The data set of a benchmark: its size and backend from the arguments.
 DataSet* DataOf(benchmark::State& state) {
   const bool pg = state.range(1) != 0;
-  if (pg && PgAdmin().empty()) {
+  if (pg && bench::PgAdmin().empty()) {
     state.SkipWithError("INVOICE_BENCH_PG is not set: no PostgreSQL server to measure");
     return nullptr;
   }
@@ -120,8 +91,8 @@ DataSet& Data(int64_t n, bool pg) {
   }
   if (pg) {
     const std::string name = fmt::format("bench_n{}", n);
-    CreatePgDatabase(name);
-    auto pg_set = std::make_unique<DataSet>(DataSource(dir, PgUri(name)));
+    bench::PgAdminExec("CREATE DATABASE " + name + " TEMPLATE template0");
+    auto pg_set = std::make_unique<DataSet>(DataSource(dir, bench::PgUri(name)));
     CSTRecord probe;
     RecordFile<CSTRecord> cst(pg_set->db, probe);
     if (cst.open() != kOk || cst.count() == 0) {
