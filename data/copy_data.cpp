@@ -165,13 +165,28 @@ CopyOutcome CopyAllData(Database& from, Database& to) {
   Transaction t = to.transaction();
   if (!t.active()) return fail(to.last_error(), "cannot write the target: " + dst.last_message());
   std::map<const FileDef*, uint64_t> digests;
+  // On the server the key indexes are built once after the rows are in,
+  // much faster than entry by entry; a unique key whose values the source
+  // shares fails there, and the whole copy with it.
+  if (pg != nullptr) pg->exec("SET LOCAL maintenance_work_mem = '256MB'");
+  auto key_indexes = [&](const FileDef& def, bool create) {
+    for (size_t k = 0; k < def.keys.size(); ++k) {
+      const KeyId key = static_cast<KeyId>(k);
+      int c = pg->exec(create ? PgCreateIndexSql(def, key)
+                              : "DROP INDEX IF EXISTS " +
+                                    PgIdent(std::string(def.table) + "_" + def.keys[k].name));
+      if (c != kOk) return c;
+    }
+    return static_cast<int>(kOk);
+  };
   for (const FileDef* def : AllFiles()) {
     rc = dst.create_table(*def);
     if (rc != kOk) return fail(rc, std::string(def->table) + ": " + dst.last_message());
     int64_t copied = 0;
     Digest digest;
     if (Exists(src, *def)) {
-      if (pg != nullptr && (rc = pg->copy_begin(*def)) != kOk)
+      if (pg != nullptr &&
+          ((rc = key_indexes(*def, false)) != kOk || (rc = pg->copy_begin(*def)) != kOk))
         return fail(rc, std::string(def->table) + ": " + dst.last_message());
       rc = ForEachRow(src, *def, [&](const std::vector<StoredRow>& rows) {
         for (const auto& r : rows) digest.row(r);
@@ -186,6 +201,7 @@ CopyOutcome CopyAllData(Database& from, Database& to) {
       if (pg != nullptr) {
         int end = pg->copy_end(*def);
         if (rc == kOk) rc = end;
+        if (rc == kOk) rc = key_indexes(*def, true);
       }
       if (rc != kOk)
         return fail(rc,
