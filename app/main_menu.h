@@ -64,6 +64,9 @@ struct MenuSetup {
   // procedures[n] runs for item n (1 to 15); an empty one shows that the
   // item is not available yet.
   std::array<MenuProcedure, kMenuItemCount + 1> procedures;
+  // The printouts the screens call (Station::printouts), put into the
+  // station by INVOICE at start.
+  Printouts printouts;
   // The item selected when the menu first appears.
   int first_choice = 1;
   // When not empty, shown in a message window over the menu when it first
@@ -81,8 +84,9 @@ struct BackupHandOver {
   std::filesystem::path data_dir;  // absolute
 };
 
-// The items with the program's procedures: the master files and the backup
-// hand-over to `backup_program` (a name looked up on PATH, or a path).
+// The items with the program's procedures: the master files, the reports
+// and the backup hand-over to `backup_program` (a name looked up on PATH,
+// or a path); and the table of printouts the screens call.
 MenuSetup StandardMenu(const std::string& backup_program);
 
 // Shows the menu and runs the chosen items until the operator confirms the

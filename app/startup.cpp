@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "routing/routing.h"
 #include "ui/window.h"
 
 namespace inv {
@@ -36,8 +37,9 @@ int WithMessage(ui::Console& console, std::string_view message, Work&& work) {
   return rc;
 }
 
-// The files that do not exist yet are created, and the routing
-// configuration gets its record 1, in one write transaction: stations
+// The files that do not exist yet are created (the printer and port lists
+// with their first contents), and the routing configuration gets its
+// record 1, in one write transaction: stations
 // starting at the same moment on an empty directory wait for each other as
 // for any write, and a station that finds what another made goes on.
 // Failures are left for the opens that follow to report.
@@ -47,10 +49,21 @@ void CreateMissingFiles(Station& st) {
   if (!missing && st.QV5CNFG.get_number(1)) return;
   Transaction tx = st.db.transaction();
   if (!tx.active()) return;
+  bool made_printers = false, made_ports = false;
   for (FileBase* f : st.files()) {
-    if (f->open() == kFileNotFound && f->create() != kOk) return;
+    if (f->open() == kFileNotFound) {
+      if (f->create() != kOk) return;
+      made_printers = made_printers || f == &st.QV5PNTR;
+      made_ports = made_ports || f == &st.QV5PORT;
+    }
     f->close();
   }
+  // The printer and port lists get their first contents when they are
+  // made; the program never writes them otherwise.
+  if (made_printers && (st.QV5PNTR.open() != kOk || FillPrinterDefinitions(st) != kOk)) return;
+  st.QV5PNTR.close();
+  if (made_ports && (st.QV5PORT.open() != kOk || FillPorts(st) != kOk)) return;
+  st.QV5PORT.close();
   if (st.QV5CNFG.open() == kOk && !st.QV5CNFG.get_number(1) &&
       st.db.last_error() == kRecordNotFound) {
     st.QV5CNFG.clear();
@@ -164,6 +177,7 @@ std::filesystem::path HelpFilePath() {
 void INVOICE(Station& st, const MenuSetup& menu) {
   ui::Console& console = st.console;
   st.ReportFileName = "device.prn";
+  st.printouts = menu.printouts;
 
   uint8_t screens_colour = console.colour();
   console.set_colour(kPlainColour);

@@ -55,10 +55,19 @@ TEST(StartupTest, FirstRunInEmptyDirectoryCreatesEveryFileAndShowsTheMenu) {
   ASSERT_FALSE(app.backend.presented.empty());
   EXPECT_TRUE(ShowsMenu(app.backend.presented.back()));
 
+  // The printer and port lists get their first contents.
+  EXPECT_EQ(app.st.QV5PNTR.count(), 3);
+  app.st.PRN.ID = "EPSON FX SERIES";
+  ASSERT_TRUE(app.st.QV5PNTR.get(PRN_PNTR_KEY));
+  EXPECT_EQ(app.st.PRN.SETUPX().str(), "\x1B@");
+  EXPECT_EQ(app.st.QV5PORT.count(), 4);
+
   // A second start finds everything in place and adds nothing.
   App again(app.dir);
   EXPECT_EQ(RunInvoice(again), 0);
   EXPECT_EQ(again.st.QV5CNFG.count(), 1);
+  EXPECT_EQ(again.st.QV5PNTR.count(), 3);
+  EXPECT_EQ(again.st.QV5PORT.count(), 4);
 }
 
 TEST(StartupTest, WaitWindowOnTheClearedScreen) {

@@ -8,7 +8,7 @@
 # Runs apt-get directly as root, through sudo otherwise; when neither is
 # possible it names the packages to install and fails.
 set -euo pipefail
-packages=(g++ cmake ninja-build libsqlite3-dev libfmt-dev libpq-dev)
+packages=(g++ cmake ninja-build libsqlite3-dev libfmt-dev libcups2-dev libpq-dev)
 case "${1:-all}" in
   program) ;;
   all) packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux sqlite3 clang-format

@@ -38,6 +38,29 @@ struct Printouts {
   Procedure ARINVNO, ARCSTCD, CSTPRT, SLSPRT, TAXPRT, ITMLABELREP, CSTMAILMNU;
 };
 
+// A directory of the station's own for its report file, so that two
+// stations started in one working directory never write into each other's
+// report. Made (mkdtemp under $TMPDIR, else /tmp, as
+// "invoice-station-XXXXXX") at the first path() and removed with
+// everything in it when the object goes. It holds a lock file locked while
+// the station lives; making one first removes the directories of this
+// user's stations that ended without removing theirs (killed, crashed).
+class PrivateDirectory {
+ public:
+  PrivateDirectory() = default;
+  ~PrivateDirectory();
+  PrivateDirectory(const PrivateDirectory&) = delete;
+  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+
+  // The directory, made at the first call; throws std::system_error when it
+  // cannot be made.
+  const std::filesystem::path& path();
+
+ private:
+  std::filesystem::path path_;
+  int lock_fd_ = -1;
+};
+
 // Runs a printout of the table, or says that `what` is not available yet
 // when it is empty.
 void CallPrintout(Station& st, const Procedure& printout, std::string_view what);
@@ -54,6 +77,8 @@ struct Station : DataFiles {
   Text<30> ReportFileName;
   Text<20> CurrentPrinter;
   Text<4> CurrentPort;
+  // Where the report file named by ReportFileName lies (routing/printing.h).
+  PrivateDirectory report_dir;
 
   Printouts printouts;
 };

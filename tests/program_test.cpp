@@ -233,11 +233,11 @@ TEST(ProgramTest, EveryItemRunsItsProcedureOrSaysItIsNotAvailable) {
     bool available;
   };
   const Case cases[] = {
-      {"Invoice", "", false},
-      {"Price List", "{Right}", false},
-      {"Sales Return", "{Down}", false},
-      {"Mailing List", "{Right}{Down}", false},
-      {"Amount Received", "{Down}{Down}", false},
+      {"Invoice", "", true},
+      {"Price List", "{Right}", true},
+      {"Sales Return", "{Down}", true},
+      {"Mailing List", "{Right}{Down}", true},
+      {"Amount Received", "{Down}{Down}", true},
       {"Invoice List", "{Right}{Down}{Down}", false},
       {"Company Setup", "{Down}{Down}{Down}{Right}{Up}{Up}{Up}", true},
       {"Tax Rates", "{Down}{Down}{Down}{Right}{Up}{Up}", true},

@@ -176,8 +176,9 @@ TEST_F(TmuxTest, CtrlEnterInEveryFormChoosesNothing) {
   }
   // Enter does choose: the first item opens.
   t->send_hex(kEnter);
-  std::string screen = t->settled_with("Invoice is not available yet");
-  EXPECT_TRUE(Has(screen, "Invoice is not available yet")) << screen;
+  const char* order_window = "Choose Number or Code :";
+  std::string screen = t->settled_with(order_window);
+  EXPECT_TRUE(Has(screen, order_window)) << screen;
 }
 
 TEST_F(TmuxTest, BackUpRestoreGivesTheTerminalToTheBackupProgram) {

@@ -296,7 +296,7 @@ void BrowseTable::open() {
   saved_request_ = action_;
   window_.emplace(console_, def_.rows, def_.cols, def_.top, def_.left, def_.attr, def_.help_id);
   Window& w = *window_;
-  w.frame(def_.frame);
+  if (def_.frame) w.frame(*def_.frame);
   for (int r : def_.separators) w.separator(r);
   for (const BrowseText& t : def_.texts) w.text(t.row, t.col, t.text);
   w.empty(def_.empty_row, def_.empty_col);
@@ -386,6 +386,7 @@ bool BrowseTable::cycle() {
   const int key = w.key();
   last_key_ = key;
   if (field == page_field_) bar_ = w.bar();
+  if (def_.ignore_key && def_.ignore_key(key)) return true;
 
   for (const BrowseKey& k : def_.keys) {
     if (key != k.key) continue;

@@ -66,8 +66,8 @@ struct BrowseDef {
   int rows = 0, cols = 0, top = 0, left = 0;
   uint8_t attr = 0x1F;
   std::string help_id;
-  Frame frame = Frame::kSingle;
-  std::vector<int> separators;  // window rows with a separator line
+  std::optional<Frame> frame = Frame::kSingle;  // none when the texts draw all
+  std::vector<int> separators;                  // window rows with a separator line
   std::vector<BrowseText> texts;
 
   // The page: its first window row, the rows per page, the columns that
@@ -142,6 +142,10 @@ struct BrowseDef {
   // Ctrl-Enter, Del: another station deleted it): called with the error
   // code before the page is rebuilt (the line tables show its text).
   std::function<void(int error)> unreadable;
+  // Called with the key of every wait before the table acts on it; true
+  // makes the table ignore that key and wait again (the invoice tables
+  // ignore the first Ctrl-Esc after an add sequence).
+  std::function<bool(int key)> ignore_key;
 };
 
 class BrowseTable {
@@ -180,6 +184,9 @@ class BrowseTable {
   // look-up...; after run(), the key that ended it); 0 when the table
   // ended without a wait (the empty case) or has not waited yet.
   int last_key() const { return last_key_; }
+  // The table's window while it is open (null otherwise), for owners that
+  // show more than the rows in it (the totals of the line table).
+  Window* window() { return window_ ? &*window_ : nullptr; }
   // With a list source: the position of the entry on the top row.
   size_t top() const { return top_; }
 

@@ -149,13 +149,16 @@ bool UpdateForm::pass() {
 
 Check UpdateForm::run_field(int field, int key) {
   if (field == 1) {
-    if (key == ui::kEsc) {
+    if (key == ui::kEsc && def_.esc_on_first_field_leaves) {
       on_abandon();
       end(false);
       return Check::kNewPass;
     }
-    if (action_ == kDelete && def_.delete_field) select(def_.delete_field);
-    return Check::kNext;
+    if (action_ == kDelete && def_.delete_field) {
+      select(def_.delete_field);
+      return Check::kNext;
+    }
+    return def_.esc_on_first_field_leaves ? Check::kNext : check(1, key);
   }
   if (field == def_.save_field) {
     if (key == ui::kEsc) {  // backed into it: nothing to save from there
@@ -346,6 +349,7 @@ UpdateForm::SaveResult UpdateForm::write(bool finish) {
   }
   if (SaveStep ahead = before_record_write(); ahead.kind != SaveStep::kGo) return refused(ahead);
   bool ok = true;
+  bool gone = false;
   switch (action_) {
     case kAdd:
       ok = def_.fixed_recno ? file_.add_as(def_.fixed_recno) : file_.add();
@@ -355,13 +359,17 @@ UpdateForm::SaveResult UpdateForm::write(bool finish) {
       break;
     case kDelete:
       ok = file_.get_number(saved_recno_) && file_.remove();
-      if (!ok && db.last_error() == kRecordNotFound) ok = true;  // gone already
+      if (!ok && db.last_error() == kRecordNotFound) ok = gone = true;
       break;
     default:
       break;
   }
+  if (!ok && def_.duplicate_is_refused && db.last_error() == kDuplicateKey && action_ != kDelete)
+    return refused(SaveStep::Refuse(std::string(kCreatesDuplicateKey)));
   if (!ok) return failed_code(db.last_error());
-  if (SaveStep in = within_save(); in.kind != SaveStep::kGo) return refused(in);
+  if (!gone) {
+    if (SaveStep in = within_save(); in.kind != SaveStep::kGo) return refused(in);
+  }
   if (!tx->commit()) return failed_code(db.last_error());
   tx.reset();
   save_ended(true);

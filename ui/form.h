@@ -124,6 +124,16 @@ struct FormDef {
   // current field and runs its check only, as Enter does (the receipt
   // continuation window).
   bool ctrl_enter_runs_later_checks = true;
+  // true: Esc backing into field 1 leaves the form. false: only Ctrl-Esc
+  // leaves; field 1 then completes like any other field (its check runs
+  // and the cursor goes on to field 2), as in the receipt continuation
+  // window.
+  bool esc_on_first_field_leaves = true;
+  // true: an add or change that the file refuses because another station
+  // took the key value meanwhile (error 40) is refused with "CREATES
+  // DUPLICATE KEY" on the message line and the cursor on the code field,
+  // instead of the stop window (the invoice number).
+  bool duplicate_is_refused = false;
 };
 
 // What a step of the save tells it (before_transaction(), within_save()).
@@ -275,6 +285,8 @@ class UpdateForm {
   // change or delete (RecordAction tells which; the record's number is
   // file().record_number()): write the other records of the save. Any
   // failed write here fails the save even when Go is returned.
+  // A delete that finds its record gone already (another station deleted
+  // it) writes nothing more: within_save() is not called.
   virtual SaveStep within_save() { return SaveStep::Go(); }
   // The save is over, outside the transaction: written (committed) or
   // not (rolled back). Release the holds of other records here.

@@ -350,6 +350,36 @@ TEST_F(FormTest, CtrlEnterRunsTheLaterChecksOrOnlyTheCurrentOneAsTheFormSays) {
 // the hold; station 3 writes another customer meanwhile, at once, while
 // station 2 is still waiting. Then station 1 lets go and station 2's save
 // goes through.
+TEST_F(FormTest, EscOnTheFirstFieldLeavesUnlessTheFormSaysOnlyCtrlEscDoes) {
+  FormDef d = Def();
+  d.esc_on_first_field_leaves = false;
+  auto form = Open(a, kAdd, d);
+  // Esc backs out of the code into field 1: its check runs with Esc and
+  // the cursor is on the code again.
+  EXPECT_FALSE(Run(*form, "{Esc}"));
+  EXPECT_FALSE(form->ended());
+  EXPECT_EQ(form->checks.back(), std::make_pair(1, static_cast<int>(ui::kEsc)));
+  EXPECT_EQ(a.console.cursor_row(), 4);
+  EXPECT_TRUE(Run(*form, "{Ctrl-Esc}"));
+  EXPECT_FALSE(form->written());
+
+  auto plain = Open(kAdd);
+  EXPECT_TRUE(Run(*plain, "{Esc}"));
+  for (const auto& c : plain->checks) EXPECT_NE(c.first, 1);
+}
+
+TEST_F(FormTest, DeleteOfARecordGoneMeanwhileWritesNothingMore) {
+  int64_t n = AddCustomer("ABC", "Alice");
+  ASSERT_TRUE(a.files.CSTMST.get_number(n));
+  auto del = Open(kDelete);
+  ASSERT_TRUE(check.files.CSTMST.get_number(n));
+  ASSERT_TRUE(check.files.CSTMST.remove());
+  EXPECT_TRUE(Run(*del, "{Enter}"));
+  EXPECT_TRUE(del->written());
+  EXPECT_TRUE(del->saw.empty());  // the hook inside the save did not run
+  EXPECT_EQ(Counter(), 5);
+}
+
 TEST_F(FormTest, WaitForAHoldKeepsNoWriteLockFromOtherStations) {
   const int64_t held = AddCustomer("HELD", "Before");
   TestStation one{dir.path()};
