@@ -262,7 +262,9 @@ int PgStorage::setup_session() {
     return kInvalidData;
   }
   return exec("SET lock_timeout = " + std::to_string(kBusyTimeoutMs) +
-              "; SET standard_conforming_strings = on; SET extra_float_digits = 1");
+              "; SET standard_conforming_strings = on; SET extra_float_digits = 1"
+              "; SET tcp_keepalives_idle = 60; SET tcp_keepalives_interval = 10"
+              "; SET tcp_keepalives_count = 3");
 }
 
 int PgStorage::open(const std::filesystem::path&, bool read_only) {
@@ -271,8 +273,13 @@ int PgStorage::open(const std::filesystem::path&, bool read_only) {
     message_ = problem;
     return kServerUnavailable;
   }
-  const char* keys[] = {"dbname", "fallback_application_name", nullptr};
-  const char* values[] = {uri_.c_str(), "invoice", nullptr};
+  // Keep-alive probes on both ends, so that a station whose computer or
+  // network is gone loses its session, and with it its holds, within about
+  // a minute and a half instead of the system's two hours. The URI's own
+  // settings come later and win.
+  const char* keys[] = {"keepalives_idle", "keepalives_interval",       "keepalives_count",
+                        "dbname",          "fallback_application_name", nullptr};
+  const char* values[] = {"60", "10", "3", uri_.c_str(), "invoice", nullptr};
   conn_ = PQconnectdbParams(keys, values, 1);
   if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
     message_ = conn_ != nullptr ? PQerrorMessage(conn_) : "out of memory";
