@@ -113,4 +113,32 @@ TEST_F(ProgramOnPostgres, CopyToTheServerAndBackGivesTheSameRows) {
   EXPECT_EQ(before, after);
 }
 
+TEST_F(ProgramOnPostgres, TheGeneratorFillsTheServerAsItFillsADirectory) {
+  TempDir local, back;
+  const auto seed = inv::testkit::BinaryDir() / "app" / "invoice-seed";
+  inv::testkit::RunResult r = inv::testkit::Run(seed, {"--database", uri, "--invoices", "300"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("filled the database on the server"), std::string::npos) << r.out;
+  r = inv::testkit::Run(seed, {"--database", uri, "--invoices", "300"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the database on the server already holds data"), std::string::npos)
+      << r.err;
+  r = inv::testkit::Run(seed, {"--database", uri, "--invoices", "300", "--force", "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The same data as in a directory, record numbers included.
+  r = inv::testkit::Run(seed, {"--data", local.str(), "--invoices", "300", "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunInvoice({"--database", uri, "--data", data.str(), "--copy-to", back.str()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> generated = AllRows(local.path()), copied = AllRows(back.path());
+  std::erase_if(generated,
+                [](const std::string& l) { return l.find(": missing") != std::string::npos; });
+  EXPECT_GT(generated.size(), 1000u);
+  EXPECT_EQ(generated, copied);
+  // A password is refused here too.
+  r = inv::testkit::Run(seed, {"--database", "postgresql://u:secret@h/db"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
+}
+
 }  // namespace
