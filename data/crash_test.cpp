@@ -71,7 +71,11 @@ TEST(CrashTest, KilledSaveIsAllOrNothing) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) SaveInvoicesUntilKilled(dir.path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 + (round * 17) % 45));
+    // A station on a server takes longer to connect and open its files
+    // (round trips), more so under the sanitizers: it gets that much more
+    // time, so that the kills still fall among its saves.
+    const int start_up = testkit::OnPostgres() ? 40 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(start_up + 5 + (round * 17) % 45));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);

@@ -16,6 +16,7 @@
 
 #include "payments/payments.h"
 #include "payments/payments_fixture.h"
+#include "tests/support/pg_server.h"
 
 namespace inv {
 namespace {
@@ -31,7 +32,7 @@ void Drive(const std::filesystem::path& dir, void (*procedure)(Station&), const 
   ui::HeadlessBackend backend;
   ui::Console console(backend);
   console.fix_today(*DateFromYmd(2026, 12, 24));
-  Station st(dir, console);
+  Station st(testkit::TestSource(dir), console);
   if (st.open_all() != kOk) _exit(2);
   if (!prepare(st)) return;
   backend.feed(keys);
