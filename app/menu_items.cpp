@@ -2,9 +2,11 @@
 // the screens call. Items and printouts without one here show that they
 // are not available yet.
 #include "app/main_menu.h"
+#include "documents/documents.h"
 #include "invoicing/invoicing.h"
 #include "masters/masters.h"
 #include "payments/payments.h"
+#include "reports/invoice_reports.h"
 #include "reports/master_reports.h"
 
 namespace inv {
@@ -24,7 +26,13 @@ MenuSetup StandardMenu(const std::string& backup_program) {
   setup.procedures[kSalesReturnItem] = SLSRTNTBL;
   setup.procedures[kPriceListItem] = PRCLST;
   setup.procedures[kMailingListItem] = CSTMAILMNU;
+  setup.procedures[kInvoiceListItem] = INVLSTMNU;
+  setup.procedures[kTaxReportItem] = TAXREP;
+  setup.procedures[kDailyReportItem] = DAILYREP;
+  setup.procedures[kCustomerStatementItem] = CUSTFINST;
   AddMasterReports(setup.printouts);
+  AddInvoiceReports(setup.printouts);
+  AddDocuments(setup.printouts);
   return setup;
 }
 

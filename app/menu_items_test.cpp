@@ -28,16 +28,16 @@ const std::vector<ItemScreen>& ItemScreens() {
       {kSalesReturnItem, "Sales Return No:"},
       {kMailingListItem, "By Customer Type"},
       {kAmountReceivedItem, "Receipt No   :"},
-      {kInvoiceListItem, "Invoice List is not available yet"},
+      {kInvoiceListItem, "Print Invoice By"},
       {kCompanySetupItem, "C O P A N Y    S E T U P    F O R M"},
       {kTaxRatesItem, "T A X   M A S T E R"},
       {kSalespeopleItem, "S A L E S   P E R S O N S"},
-      {kTaxReportItem, "Tax Report is not available yet"},
+      {kTaxReportItem, "Give Starting Date"},
       {kBackupItem, "The backup program cannot be started:"},
       {kCustomersItem, "[ C U S T O M E R S'   T A B L E ]"},
-      {kDailyReportItem, "Daily Report is not available yet"},
+      {kDailyReportItem, "Enter Date for daily report :"},
       {kItemsItem, "I T E M S   -   T A B L E"},
-      {kCustomerStatementItem, "Customer Statement is not available yet"},
+      {kCustomerStatementItem, "Give Starting Customer Code"},
   };
   return screens;
 }

@@ -51,6 +51,13 @@ int64_t Balance(const INVRecord& inv) {
   return balance.set(InvoiceBalance(inv)) ? balance.units : 0;
 }
 
+// The Amount Paid proposed for an invoice: its balance, but not more than
+// `most` (what is left of the payment) and never below 0 (an invoice paid
+// past its balance by its return has nothing to take).
+int64_t Proposed(const INVRecord& inv, int64_t most) {
+  return std::max<int64_t>(0, std::min(Balance(inv), most));
+}
+
 // The unpaid-invoice picker for REC:CSTCD: true with the chosen invoice in
 // INV, false when nothing was chosen. RecordAction is as before the call.
 bool PickInvoice(Station& st) {
@@ -144,7 +151,7 @@ class ContinuationForm : public UpdateForm {
         }
         r.INVNO = st_.INV.INVNO;
       }
-      if (!r.AMTRECD.set_units(std::min(Balance(st_.INV), rest_))) r.AMTRECD.units = 0;
+      if (!r.AMTRECD.set_units(Proposed(st_.INV, rest_))) r.AMTRECD.units = 0;
       show_all();
       return Check::kNext;
     }
@@ -408,7 +415,7 @@ class ReceiptForm : private ReceiptView, public UpdateForm {
   // another invoice or customer than the stored receipt did, the invoice
   // must be one of the customer's: else the picker offers the unpaid
   // ones. The proposed Amount Paid is the smaller of the invoice's balance
-  // and the payment.
+  // and the payment, and never below 0.
   Check check_invoice() {
     RECRecord& r = st_.REC;
     if (!adding_) {
@@ -425,7 +432,7 @@ class ReceiptForm : private ReceiptView, public UpdateForm {
       r.INVNO = st_.INV.INVNO;
     }
     const INVRecord& inv = st_.INV;
-    if (!r.AMTRECD.set_units(std::min(Balance(inv), r.CHQAMT.units))) r.AMTRECD.units = 0;
+    if (!r.AMTRECD.set_units(Proposed(inv, r.CHQAMT.units))) r.AMTRECD.units = 0;
     if (inv.AMTPAID.units + inv.DEPOSIT.units >= inv.INVAMT.units) {
       message(kInvoiceAlreadyPaid);
       beep();

@@ -283,6 +283,20 @@ TEST_F(ReceiptTest, PaidInFullWarnsTwiceAndTooMuchIsRefused) {
   EXPECT_EQ(a.st.REC.AMTRECD.units, 0);
 }
 
+TEST_F(ReceiptTest, AnInvoicePaidPastItsBalanceByItsReturnIsProposedNothingNotLess) {
+  // Invoice 33: 30.00 paid and 30.00 returned of 50.00, a balance of
+  // -10.00. Typed, in the form and in the continuation window, it is
+  // proposed 0.00, never a negative amount that would lower its paid
+  // amount.
+  f.Invoice(33, "ACME", {.amount = 50, .paid = 30, .returned = 30});
+  EXPECT_TRUE(Add(a, "{Enter}100{Enter}{Enter}C{Enter}ACME{Enter}33{Enter}{dump}{Ctrl-Esc}"));
+  EXPECT_EQ(a.Dumped(0, 8),
+            FormRow({{4, "Invoice No.  :"}, {19, "    33"}, {30, "Amount Paid :"}, {44, "0.00"}}));
+  EXPECT_FALSE(
+      Add(a, "{Enter}100{Enter}{Enter}C{Enter}ACME{Enter}10{Enter}{Enter}33{Enter}{dump}"));
+  EXPECT_EQ(a.Dumped(1, kMoreRow), MoreRow("    33", "0.00"));
+}
+
 TEST_F(ReceiptTest, DeletingGivesTheNumberBackOnlyForTheMostRecentReceipt) {
   int64_t older = f.Receipt(99, "ACME", 10, 10, 10);
   int64_t newest = f.Receipt(100, "ACME", 11, 20, 20);

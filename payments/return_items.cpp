@@ -94,7 +94,12 @@ class ReturnItemForm : private ItemFormView, public UpdateForm {
   void start() {
     st_.SLI.SRNO = st_.SRE.SRNO;
     open();
-    if (action() == kChange) select(kQuantityField);
+    // A change waits on the quantity at once, past the first field whose
+    // completion would have set the status: it is set here.
+    if (action() == kChange) {
+      message(kRecordWillBeChanged);
+      select(kQuantityField);
+    }
   }
 
  protected:

@@ -241,6 +241,37 @@ TEST_F(ReturnTest, ChangingAndDeletingItemsKeepsTheNetAmountAndTheInvoiceInStep)
   f.ExpectInvariants();
 }
 
+TEST_F(ReturnTest, TheItemFormShowsItsStatusHeadsAndFieldsAndAChangeStartsAtTheQuantity) {
+  // The item form is centred: screen rows 11 to 15. Its status sits on the
+  // top frame at column 25, shown from the first wait on (a change waits
+  // on the quantity at once).
+  const auto frame_top = [](std::string_view status) {
+    std::string top = "\xDA" + std::string(78, '\xC4') + "\xBF";
+    top.replace(24, 30, ui::Centre(status, 30));
+    return Cp437ToUtf8(top);
+  };
+  auto form = Open(a, kAdd);
+  EXPECT_FALSE(
+      a.Run(*form, "{Enter}{Enter}10{Ctrl-Enter}{Enter}{dump}{Ctrl-Esc}{Del}{dump}{Esc}{Ins}"));
+  EXPECT_EQ(a.Dumped(0, 11), frame_top("Record will be Changed"));
+  EXPECT_EQ(a.Dumped(0, 12), ScreenRow({{1, kBar},
+                                        {4,
+                                         "Item Code      Item name               Quantity          "
+                                         "Rate    Discount"},
+                                        {80, kBar}}));
+  // The quantity being edited shows from the left.
+  EXPECT_EQ(a.Dumped(0, 14), ScreenRow({{1, kBar},
+                                        {4, "BOLT        "},
+                                        {17, "Bolt, steel"},
+                                        {44, "2.00"},
+                                        {58, "  10.000"},
+                                        {71, " 0.00"},
+                                        {76, "%"},
+                                        {80, kBar}}));
+  EXPECT_EQ(a.Dumped(1, 11), frame_top("Press Enter to Delete"));
+  EXPECT_EQ(a.Row(11), frame_top("Record will be Added"));
+}
+
 TEST_F(ReturnTest, AnEmptyItemListOpensTheItemFormAndLeavingItClosesTheList) {
   auto form = Open(a, kAdd);
   // Delete all three lines; the next pass finds the list empty and opens

@@ -49,7 +49,8 @@ bool AskRange(Station& st, const RangeDef& def) {
   ui::Window w(st.console, def.rows, def.cols, 0, 0, def.attr);
   w.frame(ui::Frame::kSingle);
   for (const RangeText& t : def.texts) w.text(t.row, t.col, t.text);
-  std::vector<const RangeEntry*> entries = {&def.start, &def.end};
+  std::vector<const RangeEntry*> entries = {&def.start};
+  if (!def.single) entries.push_back(&def.end);
   for (const RangeEntry& e : def.more) entries.push_back(&e);
   const RangeEntry& first = *entries.front();
   w.empty(first.row, first.col);
@@ -74,7 +75,7 @@ bool AskRange(Station& st, const RangeDef& def) {
       continue;
     }
     w.display(f);
-    if (f == end_field && def.end_before_start && def.end_before_start()) {
+    if (f == end_field && !def.single && def.end_before_start && def.end_before_start()) {
       for (int k = 0; k < def.beeps; ++k) st.console.beep();
       w.select(start_field);
     }

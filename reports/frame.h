@@ -66,6 +66,8 @@ struct RangeDef {
   uint8_t attr = 0x70;
   std::vector<RangeText> texts;
   RangeEntry start, end;
+  // A window of one value (the daily report's date): no end entry.
+  bool single = false;
   // Entries after the end value (the number of labels).
   std::vector<RangeEntry> more;
   // True when the end value lies before the start value: `beeps` beeps and
@@ -74,9 +76,9 @@ struct RangeDef {
   int beeps = 2;
 };
 
-// Shows the range window and edits its entries: leading field, start, end,
-// any further entries, trailing field. True once the trailing field is
-// reached; false on Esc in the leading field (Esc in the start entry steps
+// Shows the range window and edits its entries: leading field, start, end
+// (none when `single`), any further entries, trailing field. True once the
+// trailing field is reached; false on Esc in the leading field (Esc in the start entry steps
 // back to it) or Ctrl-Esc anywhere: the caller returns, nothing is printed.
 bool AskRange(Station& st, const RangeDef& def);
 

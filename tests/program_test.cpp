@@ -238,15 +238,15 @@ TEST(ProgramTest, EveryItemRunsItsProcedureOrSaysItIsNotAvailable) {
       {"Sales Return", "{Down}", true},
       {"Mailing List", "{Right}{Down}", true},
       {"Amount Received", "{Down}{Down}", true},
-      {"Invoice List", "{Right}{Down}{Down}", false},
+      {"Invoice List", "{Right}{Down}{Down}", true},
       {"Company Setup", "{Down}{Down}{Down}{Right}{Up}{Up}{Up}", true},
       {"Tax Rates", "{Down}{Down}{Down}{Right}{Up}{Up}", true},
       {"Salespeople", "{Down}{Down}{Down}{Right}{Up}", true},
-      {"Tax Report", "{Right}{Down}{Down}{Down}", false},
+      {"Tax Report", "{Right}{Down}{Down}{Down}", true},
       {"Customers", "{Down}{Down}{Down}{Right}", true},
-      {"Daily Report", "{Right}{Down}{Down}{Down}{Down}", false},
+      {"Daily Report", "{Right}{Down}{Down}{Down}{Down}", true},
       {"Items", "{Down}{Down}{Down}{Right}{Down}", true},
-      {"Customer Statement", "{Right}{Down}{Down}{Down}{Down}{Down}", false},
+      {"Customer Statement", "{Right}{Down}{Down}{Down}{Down}{Down}", true},
   };
   TempDir data, work;
   for (const Case& c : cases) {

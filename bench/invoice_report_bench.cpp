@@ -1,0 +1,365 @@
+// The reports of invoices over generated files of 10^5 invoices (and 10^6
+// with --benchmark_filter=.../1000000): ARINVNO and ARCSTCD over the whole
+// range, TAXREP over the last year of the data, CUSTFINST for every
+// customer, each against a plain SQL statement over the same database
+// that reads the same rows (the goal: the report within 1.5 times of it).
+//
+// Each report's time is split into its parts:
+//   <R>_PlainSql  the SQL statement: the same rows in the same order
+//   <R>_Read      the record manager reading what the report reads, in one
+//                 read snapshot with its read-ahead, nothing formatted
+//   <R>_NoWrite   the whole procedure with the report file a link to
+//                 /dev/null: reading and formatting
+//   <R>           the whole procedure as the operator runs it: the range
+//                 window, the progress window, the report file in the
+//                 station's directory, the destination menu (left at once)
+// so that formatting is NoWrite - Read and writing the file is R - NoWrite.
+// Each benchmark also reports the process's peak resident set after it ran
+// (peak_rss_mb), which must not grow with the file, and the report's bytes.
+//
+// The files are generated once into /tmp/invoice-bench-invreports-<n> and
+// reused while they hold n invoices.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "reports/frame.h"
+#include "reports/invoice_reports.h"
+#include "seed/seed.h"
+#include "station/station.h"
+#include "ui/headless.h"
+#include "ui/keys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using inv::Station;
+
+fs::path DataDir(int64_t n) {
+  fs::path dir = fs::temp_directory_path() / ("invoice-bench-invreports-" + std::to_string(n));
+  {
+    inv::DataFiles probe(dir);
+    if (probe.db.ok() && probe.INVOICE.open() == inv::kOk && probe.INVOICE.count() == n) return dir;
+  }
+  // Seeded in a child process, so that the memory the generator takes does
+  // not count in this process's peak.
+  pid_t child = fork();
+  if (child == 0) {
+    inv::SeedOptions o;
+    o.invoices = n;
+    o.force = true;
+    inv::SeedReport r = inv::Seed(dir, o);
+    if (!r.ok) std::fprintf(stderr, "seed: %s\n", r.error.c_str());
+    _exit(r.ok ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || status != 0) std::abort();
+  return dir;
+}
+
+double PeakRssMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// The last year of the generated data, as the tax report's range.
+inv::Date YearStart() { return inv::Date{inv::DefaultSeedToday().day - 364}; }
+
+struct StationBench {
+  explicit StationBench(int64_t n) : dir(DataDir(n)), console(backend), st(dir, console) {
+    if (st.open_all() != inv::kOk) std::abort();
+    st.ReportFileName = "device.prn";
+    st.console.fix_today(inv::DefaultSeedToday());
+    st.CSTMST.set(inv::CST_KEY);
+    if (!st.CSTMST.next()) std::abort();
+    first_code = st.CST.CD.str();
+    st.CSTMST.set(inv::CST_KEY);
+    if (!st.CSTMST.previous()) std::abort();
+    last_code = st.CST.CD.str();
+  }
+  fs::path dir;
+  inv::ui::HeadlessBackend backend;
+  inv::ui::Console console;
+  Station st;
+  std::string first_code, last_code;
+};
+
+// ---- The plain statements ---------------------------------------------------
+
+struct Sql {
+  explicit Sql(const fs::path& dir) {
+    if (sqlite3_open_v2((dir / "invoice.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK)
+      std::abort();
+    sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+  }
+  ~Sql() { sqlite3_close(db); }
+  // Runs a statement and reads every column of every row; returns the rows.
+  int64_t Run(const std::string& sql, std::function<void(sqlite3_stmt*)> bind = nullptr) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+      std::abort();
+    }
+    if (bind) bind(s);
+    int64_t rows = 0;
+    size_t bytes = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      int cols = sqlite3_column_count(s);
+      for (int c = 0; c < cols; ++c) {
+        sqlite3_column_text(s, c);
+        bytes += static_cast<size_t>(sqlite3_column_bytes(s, c));
+      }
+      ++rows;
+    }
+    sqlite3_finalize(s);
+    benchmark::DoNotOptimize(bytes);
+    return rows;
+  }
+  sqlite3* db = nullptr;
+};
+
+// Invoices with their receipts' and return's sums and the customer's name.
+const char* kInvoiceSums =
+    "SELECT i.*, c.NAME, "
+    "(SELECT total(r.AMTRECD) FROM RECD r WHERE r.INVNO = i.INVNO), "
+    "(SELECT total(s.SREAMT) FROM SRETURN s WHERE s.INVNO = i.INVNO) "
+    "FROM INVOICE i LEFT JOIN CSTMST c ON upper(c.CD) = upper(i.CSTCD) ";
+
+void BM_ARINVNO_PlainSql(benchmark::State& state) {
+  Sql sql(DataDir(state.range(0)));
+  int64_t rows = 0;
+  for (auto _ : state) rows = sql.Run(std::string(kInvoiceSums) + "ORDER BY i.INVNO");
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["peak_rss_mb"] = PeakRssMb();
+}
+
+void BM_ARCSTCD_PlainSql(benchmark::State& state) {
+  Sql sql(DataDir(state.range(0)));
+  int64_t rows = 0;
+  for (auto _ : state)
+    rows = sql.Run(std::string(kInvoiceSums) + "ORDER BY upper(i.CSTCD), i.INVNO");
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["peak_rss_mb"] = PeakRssMb();
+}
+
+// Invoices in customer order joined to their customers, without the sums.
+void BM_ARCSTCD_PlainJoinSql(benchmark::State& state) {
+  Sql sql(DataDir(state.range(0)));
+  int64_t rows = 0;
+  for (auto _ : state)
+    rows = sql.Run(
+        "SELECT i.*, c.* FROM INVOICE i LEFT JOIN CSTMST c ON upper(c.CD) = upper(i.CSTCD) "
+        "ORDER BY upper(i.CSTCD), i.INVNO");
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["peak_rss_mb"] = PeakRssMb();
+}
+
+void BM_CUSTFINST_PlainSql(benchmark::State& state) {
+  Sql sql(DataDir(state.range(0)));
+  int64_t rows = 0;
+  for (auto _ : state)
+    rows = sql.Run(
+        "SELECT i.*, c.* FROM INVOICE i LEFT JOIN CSTMST c ON upper(c.CD) = upper(i.CSTCD) "
+        "ORDER BY upper(i.CSTCD), i.INVNO");
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["peak_rss_mb"] = PeakRssMb();
+}
+
+// The year's invoices of each tax code with their lines, then the returns
+// with theirs.
+void BM_TAXREP_PlainSql(benchmark::State& state) {
+  Sql sql(DataDir(state.range(0)));
+  int64_t rows = 0;
+  auto bind = [](sqlite3_stmt* s) {
+    sqlite3_bind_int(s, 1, YearStart().day);
+    sqlite3_bind_int(s, 2, inv::DefaultSeedToday().day);
+  };
+  for (auto _ : state) {
+    rows = sql.Run(
+        "SELECT t.*, i.*, l.* FROM TAXMST t JOIN INVOICE i ON upper(i.TAXCD) = upper(t.CD) "
+        "AND i.DATE BETWEEN ?1 AND ?2 JOIN INVITM l ON l.INVNO = i.INVNO "
+        "ORDER BY upper(t.CD), i.DATE",
+        bind);
+    rows += sql.Run(
+        "SELECT t.*, s.*, l.* FROM TAXMST t JOIN SRETURN s ON upper(s.TAXCD) = upper(t.CD) "
+        "AND s.DT BETWEEN ?1 AND ?2 JOIN SRETITM l ON l.SRNO = s.SRNO "
+        "ORDER BY upper(t.CD), s.DT",
+        bind);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["peak_rss_mb"] = PeakRssMb();
+}
+
+// ---- Reading only -------------------------------------------------------------
+
+void BM_ARINVNO_Read(benchmark::State& state) {
+  StationBench b(state.range(0));
+  Station& st = b.st;
+  for (auto _ : state) {
+    inv::ReadSnapshot snap = st.db.read_snapshot();
+    st.INVOICE.set(inv::INV_NOKEY);
+    st.RECD.set(inv::REC_RECKEY1);
+    st.SRETURN.set(inv::SRE_INVKEY);
+    bool rec = st.RECD.next(), ret = st.SRETURN.next();
+    int64_t n = 0;
+    while (st.INVOICE.next()) {
+      while (rec && st.REC.INVNO <= st.INV.INVNO) rec = st.RECD.next();
+      while (ret && st.SRE.INVNO <= st.INV.INVNO) ret = st.SRETURN.next();
+      if (st.INV.INVAMT.units > st.INV.AMTPAID.units + st.INV.AMTRET.units + st.INV.DEPOSIT.units) {
+        st.CST.CD = st.INV.CSTCD.raw();
+        n += st.CSTMST.get(inv::CST_KEY);
+      }
+    }
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["peak_rss_mb"] = PeakRssMb();
+}
+
+// Receipts read alongside in customer order (REC:RECKEY2), the return and
+// the customer looked up.
+void BM_ARCSTCD_Read(benchmark::State& state) {
+  StationBench b(state.range(0));
+  Station& st = b.st;
+  for (auto _ : state) {
+    inv::ReadSnapshot snap = st.db.read_snapshot();
+    st.INVOICE.set(inv::INV_CSTKEY);
+    st.RECD.set(inv::REC_RECKEY2);
+    bool rec = st.RECD.next();
+    int64_t n = 0;
+    inv::Text<6> code;
+    while (st.INVOICE.next()) {
+      if (!(st.INV.CSTCD == code)) {
+        code = st.INV.CSTCD;
+        st.CST.CD = code.raw();
+        n += st.CSTMST.get(inv::CST_KEY);
+      }
+      while (rec && (inv::reports::CompareCodes(st.REC.CSTCD.raw(), code.raw()) < 0 ||
+                     (st.REC.CSTCD == code && st.REC.INVNO <= st.INV.INVNO)))
+        rec = st.RECD.next();
+      st.SRE.INVNO = st.INV.INVNO;
+      n += st.SRETURN.get(inv::SRE_INVKEY);
+    }
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["peak_rss_mb"] = PeakRssMb();
+}
+
+void BM_CUSTFINST_Read(benchmark::State& state) {
+  StationBench b(state.range(0));
+  Station& st = b.st;
+  for (auto _ : state) {
+    inv::ReadSnapshot snap = st.db.read_snapshot();
+    st.INVOICE.set(inv::INV_CSTKEY);
+    int64_t n = 0;
+    inv::Text<6> code;
+    while (st.INVOICE.next()) {
+      if (!(st.INV.CSTCD == code)) {
+        code = st.INV.CSTCD;
+        st.CST.CD = code.raw();
+        n += st.CSTMST.get(inv::CST_KEY);
+      }
+    }
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["peak_rss_mb"] = PeakRssMb();
+}
+
+void BM_TAXREP_Read(benchmark::State& state) {
+  StationBench b(state.range(0));
+  Station& st = b.st;
+  const inv::Date from = YearStart(), to = inv::DefaultSeedToday();
+  for (auto _ : state) {
+    inv::ReadSnapshot snap = st.db.read_snapshot();
+    int64_t n = 0;
+    st.TAXMST.set(inv::TAX_KEY);
+    while (st.TAXMST.next()) {
+      const inv::Text<2> cd = st.TAX.CD;
+      st.INV.TAXCD = cd.raw();
+      st.INV.DATE = from;
+      st.INVOICE.set_at(inv::INV_TAXKEY);
+      while (st.INVOICE.next() && st.INV.TAXCD == cd && st.INV.DATE.day <= to.day) {
+        const int32_t no = st.INV.INVNO;
+        st.INI.INVNO = no;
+        st.INVITM.set_at(inv::INI_INVNOKEY);
+        while (st.INVITM.next() && st.INI.INVNO == no) ++n;
+      }
+      st.SRE.TAXCD = cd.raw();
+      st.SRE.DT = from;
+      st.SRETURN.set_at(inv::SRE_TAXKEY);
+      while (st.SRETURN.next() && st.SRE.TAXCD == cd && st.SRE.DT.day <= to.day) {
+        const int32_t no = st.SRE.SRNO;
+        st.SLI.SRNO = no;
+        st.SRETITM.set_at(inv::SLI_KEY);
+        while (st.SRETITM.next() && st.SLI.SRNO == no) ++n;
+      }
+    }
+    benchmark::DoNotOptimize(n);
+  }
+  state.counters["peak_rss_mb"] = PeakRssMb();
+}
+
+// ---- The whole procedure --------------------------------------------------------
+
+// The keys of each report's range window, then Esc for the destination
+// menu.
+std::string Keys(const std::string& report, const StationBench& b) {
+  if (report == "ARINVNO") return "0{Enter}999999{Enter}{Esc}";
+  if (report == "TAXREP")
+    return inv::FormatDate(YearStart()) + "{Enter}" + inv::FormatDate(inv::DefaultSeedToday()) +
+           "{Enter}{Esc}";
+  return b.first_code + "{Enter}" + b.last_code + "{Enter}{Esc}";
+}
+
+void RunReport(benchmark::State& state, const std::string& name, void (*report)(Station&),
+               bool to_null) {
+  StationBench b(state.range(0));
+  uint64_t bytes = 0;
+  int64_t built = 0;
+  inv::reports::SetFinishedReportObserver([&](const fs::path& p) {
+    ++built;
+    bytes = to_null ? 0 : fs::file_size(p);
+  });
+  fs::path file = b.st.report_dir.path() / "device.prn";
+  for (auto _ : state) {
+    if (to_null) {
+      state.PauseTiming();
+      fs::remove(file);
+      fs::create_symlink("/dev/null", file);
+      state.ResumeTiming();
+    }
+    b.backend.feed(Keys(name, b));
+    report(b.st);
+  }
+  inv::reports::SetFinishedReportObserver(nullptr);
+  if (built != static_cast<int64_t>(state.iterations()))
+    state.SkipWithError("not every report was built");
+  state.counters["report_mb"] = static_cast<double>(bytes) / 1e6;
+  state.counters["peak_rss_mb"] = PeakRssMb();
+}
+
+#define REPORT_BENCHES(R)                                                                 \
+  void BM_##R##_NoWrite(benchmark::State& state) { RunReport(state, #R, inv::R, true); }  \
+  void BM_##R(benchmark::State& state) { RunReport(state, #R, inv::R, false); }           \
+  BENCHMARK(BM_##R##_PlainSql)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond); \
+  BENCHMARK(BM_##R##_Read)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);     \
+  BENCHMARK(BM_##R##_NoWrite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);  \
+  BENCHMARK(BM_##R)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+REPORT_BENCHES(ARINVNO)
+REPORT_BENCHES(ARCSTCD)
+BENCHMARK(BM_ARCSTCD_PlainJoinSql)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+REPORT_BENCHES(TAXREP)
+REPORT_BENCHES(CUSTFINST)
+
+}  // namespace
+
+BENCHMARK_MAIN();
