@@ -161,7 +161,9 @@ TEST(InvoiceCrashTest, KilledWhileRaisingInvoicesEverySaveIsWhole) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) RaiseInvoicesUntilKilled(dir.path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 180));
+    // A station on a server takes longer to connect and open its files.
+    const int start_up = testkit::OnPostgres() ? 60 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(start_up + 20 + random() % 180));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);

@@ -137,7 +137,9 @@ TEST(PaymentsCrashTest, KilledSavesKeepEveryInvoiceInStepWithItsReceiptsAndRetur
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) PayAndReturnUntilKilled(dir.path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + (round * 37) % 80));
+    // A station on a server takes longer to connect and open its files.
+    const int start_up = testkit::OnPostgres() ? 60 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(start_up + 20 + (round * 37) % 80));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
