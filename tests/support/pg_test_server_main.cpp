@@ -15,6 +15,15 @@ int main(int argc, char** argv) {
   }
   const std::string what = argv[1], file = argv[2];
   if (what == "start") {
+    // A server an interrupted run left behind (its stop never ran) goes
+    // first. Two test runs in one build tree at once are not supported.
+    {
+      std::ifstream in(file);
+      std::string left;
+      std::getline(in, left);
+      std::error_code ec;
+      if (!left.empty() && std::filesystem::exists(left, ec)) inv::testkit::StopPgServer(left);
+    }
     std::ofstream(file, std::ios::trunc);  // no server until one runs
     std::string skip = inv::testkit::PgSkipReason();
     if (!skip.empty()) {
