@@ -184,19 +184,24 @@ void INVLSTCD(Station& st) {
   Block heading = {
       {{Txt(1, "Cust Code & Customer Name:"), Str(28, 6, code), Str(37, 30, st.CST.NAME)}, {}, {}},
       ""};
+  // The shipping column is 7 wide (9999.99) from column 60; a larger
+  // amount (an invoice's may reach 99999.99, the totals more) takes the
+  // blank columns to its left instead of printing as #######: the fields
+  // below end at column 66 like the column and print the same bytes for
+  // every amount that fits it.
   Block line = {{{Num(2, 6, 0, i.INVNO, true), Dat(10, i.DATE), Str(19, 20, i.CSTPURNO),
-                  Str(40, 15, i.TERMS), Num(60, 7, 2, i.SHIPHAND), Num(70, 10, 2, i.INVAMT, true)},
+                  Str(40, 15, i.TERMS), Num(59, 8, 2, i.SHIPHAND), Num(70, 10, 2, i.INVAMT, true)},
                  {}},
                 ""};
   const std::string rule = "-------   -----------";
   Block customer_totals = {
       {{Txt(60, rule)},
-       {Txt(43, "T O T A L S  :"), Num(60, 7, 2, c_ship), Num(70, 11, 2, c_amount, true)},
+       {Txt(43, "T O T A L S  :"), Num(57, 10, 2, c_ship), Num(70, 11, 2, c_amount, true)},
        {Txt(60, rule)},
        {}},
       ""};
   Block grand = {{{Txt(60, rule)},
-                  {Txt(28, "TOTALS OF ALL THE INVOICES  :"), Num(60, 7, 2, g_ship),
+                  {Txt(28, "TOTALS OF ALL THE INVOICES  :"), Num(57, 10, 2, g_ship),
                    Num(70, 11, 2, g_amount, true)},
                   {Txt(60, rule)},
                   {}},
@@ -289,11 +294,12 @@ void INVLSTDT(Station& st) {
       st.CST.CD = i.CSTCD.raw();
       Find(b, st.CSTMST, CST_KEY);
       name = st.CST.NAME.raw().substr(0, 25);
-      if (i.AMTPAID.units == 0) {
-        received.units = 0;
-        mode = "";
-        b.print(line);
-      } else {
+      // An invoice of the range is always listed: with each of its
+      // receipts of the range, or once with nothing received when it has
+      // none there (unpaid, or paid only before or after the range), so
+      // that every amount in the invoice total stands on a line.
+      bool listed = false;
+      if (i.AMTPAID.units != 0) {
         const int32_t invno = i.INVNO;
         r.INVNO = invno;
         st.RECD.set_at(REC_RECKEY1);
@@ -302,8 +308,14 @@ void INVLSTDT(Station& st) {
           received.units = r.AMTRECD.units;
           mode = reports::ModeText(r);
           b.print(line);
+          listed = true;
           t_received.units += r.AMTRECD.units;
         }
+      }
+      if (!listed) {
+        received.units = 0;
+        mode = "";
+        b.print(line);
       }
       t_amount.units += i.INVAMT.units;
     }

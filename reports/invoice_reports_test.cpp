@@ -444,6 +444,50 @@ TEST_F(InvoiceReportsTest, ALongStatementRepeatsItsHeadingAndTheNextStartsAtPage
   EXPECT_NE(pages[1].find("TOTALS    :"), std::string::npos);
 }
 
+TEST_F(InvoiceReportsTest, AnInvoicePaidOnlyOutsideTheDatesIsStillListed) {
+  // 1011 of 12/20 is paid by a check of 12/24, after the range: it is
+  // listed once with nothing received, and its amount is in the total.
+  Fixture f(t.st);
+  f.Invoice(1011, Day(12, 20), "C005", "CH", {{"02B2NAILS", 1, 20, 0}});
+  f.Receipt(9, Day(12, 24), 1011, 21.25, "K", "3131");
+  t.Run(INVLSTDT, "12/01/26{Enter}12/23/26{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_TRUE(Holds("\r\n" +
+                    Cols({{4, "1011"}, {12, "12/20/26"}, {22, "Eve Ellis"}, {53, "21.25"}}, 77) +
+                    "\r\n"));
+  EXPECT_FALSE(Holds("3131"));
+  EXPECT_TRUE(Holds(Cols({{25, "INVOICE AMOUNT     :"}, {54, "260.81"}}, 59) + "\r\n"));
+  EXPECT_TRUE(Holds(Cols({{25, "AMOUNT RECEIVED    :"}, {55, "81.63"}}, 59) + "\r\n"));
+}
+
+TEST_F(InvoiceReportsTest, ShippingBeyondItsColumnPrintsInFull) {
+  // The shipping column holds 9999.99; larger amounts and totals take the
+  // blank columns to their left instead of printing as #######.
+  Fixture f(t.st);
+  f.Invoice(1012, Day(12, 20), "C005", "CH", {{"02B2NAILS", 1, 20, 0}}, 12345.67);
+  f.Invoice(1013, Day(12, 21), "C005", "CH", {{"02B2NAILS", 1, 20, 0}}, 99999.99);
+  t.Run(INVLSTCD, "C005{Enter}C005{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_TRUE(Holds(Cols({{4, "1012"},
+                          {10, "12/20/26"},
+                          {19, "PO-1012"},
+                          {40, "NET 30"},
+                          {59, "12345.67"},
+                          {72, "12366.92"}},
+                         79)));
+  EXPECT_TRUE(Holds(Cols({{4, "1013"},
+                          {10, "12/21/26"},
+                          {19, "PO-1013"},
+                          {40, "NET 30"},
+                          {59, "99999.99"},
+                          {71, "100021.24"}},
+                         79)));
+  EXPECT_TRUE(Holds(Cols({{43, "T O T A L S  :"}, {58, "112345.66"}, {72, "112388.16"}}, 80)));
+  EXPECT_TRUE(Holds(
+      Cols({{28, "TOTALS OF ALL THE INVOICES  :"}, {58, "112345.66"}, {72, "112388.16"}}, 80)));
+  EXPECT_FALSE(Holds("##"));
+}
+
 TEST_F(InvoiceReportsTest, AnInvoiceNotOnFileAndATaxCodeGoneLeaveBlanks) {
   // 1006's tax code goes: its rate is 0, the whole amount less shipping is
   // the tax base and the tax 0.
