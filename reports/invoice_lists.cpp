@@ -24,6 +24,7 @@ using reports::Num;
 using reports::PageNo;
 using reports::Str;
 using reports::Txt;
+using reports::Widening;
 
 namespace {
 
@@ -97,12 +98,12 @@ void INVLSTNO(Station& st) {
                   {Txt(23, BoxRow('\xC9', '\xCD', '\xBB'))},
                   {Txt(23, "\xBA"), Txt(36, "T O T A L S"), Txt(59, "\xBA")},
                   {Txt(23, BoxRow('\xC7', '\xC4', '\xB6'))},
-                  {Txt(23, "\xBA"), Txt(25, "Tax                  :"), Num(49, 9, 2, g_tax, true),
-                   Txt(59, "\xBA")},
-                  {Txt(23, "\xBA"), Txt(25, "Shipping & Handling  :"), Num(49, 9, 2, g_ship, true),
-                   Txt(59, "\xBA")},
+                  {Txt(23, "\xBA"), Txt(25, "Tax                  :"),
+                   Widening(Num(49, 9, 2, g_tax, true)), Txt(59, "\xBA")},
+                  {Txt(23, "\xBA"), Txt(25, "Shipping & Handling  :"),
+                   Widening(Num(49, 9, 2, g_ship, true)), Txt(59, "\xBA")},
                   {Txt(23, "\xBA"), Txt(25, "Invoice Amount       :"),
-                   Num(48, 10, 2, g_amount, true), Txt(59, "\xBA")},
+                   Widening(Num(48, 10, 2, g_amount, true)), Txt(59, "\xBA")},
                   {Txt(23, BoxRow('\xC8', '\xCD', '\xBC'))},
                   {}},
                  ""};
@@ -194,15 +195,15 @@ void INVLSTCD(Station& st) {
                  {}},
                 ""};
   const std::string rule = "-------   -----------";
-  Block customer_totals = {
-      {{Txt(60, rule)},
-       {Txt(43, "T O T A L S  :"), Num(57, 10, 2, c_ship), Num(70, 11, 2, c_amount, true)},
-       {Txt(60, rule)},
-       {}},
-      ""};
+  Block customer_totals = {{{Txt(60, rule)},
+                            {Txt(43, "T O T A L S  :"), Widening(Num(57, 10, 2, c_ship)),
+                             Widening(Num(70, 11, 2, c_amount, true))},
+                            {Txt(60, rule)},
+                            {}},
+                           ""};
   Block grand = {{{Txt(60, rule)},
-                  {Txt(28, "TOTALS OF ALL THE INVOICES  :"), Num(57, 10, 2, g_ship),
-                   Num(70, 11, 2, g_amount, true)},
+                  {Txt(28, "TOTALS OF ALL THE INVOICES  :"), Widening(Num(57, 10, 2, g_ship)),
+                   Widening(Num(70, 11, 2, g_amount, true))},
                   {Txt(60, rule)},
                   {}},
                  ""};
@@ -277,8 +278,8 @@ void INVLSTDT(Station& st) {
        {},
        {Txt(1, "|-------------------------- T O T A L S    S U M M A R Y ----------------------|")},
        {},
-       {Txt(25, "INVOICE AMOUNT     :"), Num(50, 10, 2, t_amount, true)},
-       {Txt(25, "AMOUNT RECEIVED    :"), Num(50, 10, 2, t_received, true)},
+       {Txt(25, "INVOICE AMOUNT     :"), Widening(Num(50, 10, 2, t_amount, true))},
+       {Txt(25, "AMOUNT RECEIVED    :"), Widening(Num(50, 10, 2, t_received, true))},
        {Txt(1, "|------------------------------------------------------------------------------|")},
        {}},
       ""};

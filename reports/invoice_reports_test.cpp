@@ -488,6 +488,23 @@ TEST_F(InvoiceReportsTest, ShippingBeyondItsColumnPrintsInFull) {
   EXPECT_FALSE(Holds("##"));
 }
 
+TEST_F(InvoiceReportsTest, TotalsPastTheirColumnsPrintInFull) {
+  // Eleven invoices of 9,999,899.00 dated today: the invoice and due
+  // totals need 12 columns and take the blank ones before their 11.
+  Fixture f(t.st);
+  for (int k = 0; k < 11; ++k)
+    f.Invoice(3000 + k, Day(12, 24), "C005", "", {{"02B2NAILS", 99999.99, 99.999, 0}});
+  t.Run(CUSTFINST, "C005{Enter}C005{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_TRUE(Holds("\r\n" +
+                    Cols({{5, "TOTALS    :"}, {17, "109998889.00"}, {56, "109998889.00"}}, 80) +
+                    "\r\n"));
+  EXPECT_TRUE(Holds("\r\n" +
+                    Cols({{1, "GRAND  TOTALS :"}, {17, "109998889.00"}, {56, "109998889.00"}}, 80) +
+                    "\r\n"));
+  EXPECT_FALSE(Holds("##"));
+}
+
 TEST_F(InvoiceReportsTest, AnInvoiceNotOnFileAndATaxCodeGoneLeaveBlanks) {
   // 1006's tax code goes: its rate is 0, the whole amount less shipping is
   // the tax base and the tax 0.
