@@ -2,6 +2,7 @@
 // their receipts, and the menu that offers them.
 #include <string>
 
+#include "invoicing/money.h"
 #include "reports/frame.h"
 #include "reports/invoice_report_parts.h"
 #include "reports/invoice_reports.h"
@@ -143,7 +144,10 @@ void INVLSTNO(Station& st) {
       st.ITM.CDGRP = l.ITMCDGRP.raw();
       Find(b, st.ITMMST, ITM_KEY);
       item_name = st.ITM.DESC1.raw().substr(0, 20);
-      extension = l.RATE * l.QTY;
+      // The line's amount after its discount, as the invoice counts it
+      // and prints it, so that the sub total, tax and shipping make up the
+      // invoice amount.
+      extension = LineAmount(l);
       subtotal += extension;
       b.print(item);
     }
