@@ -50,6 +50,8 @@ void INVLSTNO(Station& st) {
   PRMRecord& p = st.PRM;
   INVRecord& i = st.INV;
   INIRecord& l = st.INI;
+  // The invoice being listed (st.INV runs one invoice ahead).
+  INVRecord shown;
   int32_t number = 0;
   Text<20> item_name;
   double extension = 0, subtotal = 0;
@@ -73,7 +75,8 @@ void INVLSTNO(Station& st) {
   page.footer = {{{}, {Txt(36, "Page #:"), PageNo(44, 3)}}, "\f"};
   Block heading = {
       {{},
-       {Num(5, 6, 0, number, true), Dat(18, i.DATE), Str(32, 6, i.CSTCD), Str(48, 30, st.CST.NAME)},
+       {Num(5, 6, 0, number, true), Dat(18, shown.DATE), Str(32, 6, shown.CSTCD),
+        Str(48, 30, st.CST.NAME)},
        {},
        {Txt(1, "|-----Item Code ----|---- Item Name -----|- Quantity -|--Rate--|----Ext. Amt---|")},
        {},
@@ -114,45 +117,55 @@ void INVLSTNO(Station& st) {
     // The invoice's figures: the tax is worked back from its stored amount.
     auto finish = [&] {
       double rate = st.TAX.TAXRATE;
-      double base = reports::Cents((i.INVAMT - i.SHIPHAND) / (1 + rate / 100)) / 100.0;
+      double base = reports::Cents((shown.INVAMT - shown.SHIPHAND) / (1 + rate / 100)) / 100.0;
       tax.units = reports::Cents(rate / 100 * base);
-      ship.units = i.SHIPHAND.units;
-      amount.units = i.INVAMT.units;
+      ship.units = shown.SHIPHAND.units;
+      amount.units = shown.INVAMT.units;
       b.print(totals);
       g_tax.units += tax.units;
       g_ship.units += ship.units;
       g_amount.units += amount.units;
     };
-    bool open_invoice = false;
+    // The invoices and their lines are read side by side in number order:
+    // every invoice of the range is listed, with its lines or none, and
+    // lines whose invoice is not on file under a blank heading.
+    st.INVOICE.clear();
+    i.INVNO = start;
+    st.INVOICE.set_at(INV_NOKEY);
+    bool have_invoice = b.read(st.INVOICE) && i.INVNO <= end;
     st.INVITM.clear();
     l.INVNO = start;
     st.INVITM.set_at(INI_INVNOKEY);
-    while (b.read(st.INVITM) && l.INVNO <= end) {
-      if (!open_invoice || l.INVNO != number) {
-        if (open_invoice) finish();
-        open_invoice = true;
-        number = l.INVNO;
-        subtotal = 0;
-        i.INVNO = number;
-        Find(b, st.INVOICE, INV_NOKEY);
-        st.CST.CD = i.CSTCD.raw();
-        Find(b, st.CSTMST, CST_KEY);
-        st.TAX.CD = i.TAXCD.raw();
-        Find(b, st.TAXMST, TAX_KEY);
-        b.print(heading);
+    bool have_line = b.read(st.INVITM) && l.INVNO <= end;
+    while (have_invoice || have_line) {
+      number = have_invoice && (!have_line || i.INVNO <= l.INVNO) ? i.INVNO : l.INVNO;
+      if (have_invoice && i.INVNO == number) {
+        shown = i;
+        have_invoice = b.read(st.INVOICE) && i.INVNO <= end;
+      } else {
+        shown = INVRecord();
       }
-      st.ITM.CDGRP = l.ITMCDGRP.raw();
-      Find(b, st.ITMMST, ITM_KEY);
-      item_name = st.ITM.DESC1.raw().substr(0, 20);
-      // The line's amount after its discount, as the invoice counts it
-      // and prints it, so that the sub total, tax and shipping make up the
-      // invoice amount.
-      extension = LineAmount(l);
-      subtotal += extension;
-      b.print(item);
+      st.CST.CD = shown.CSTCD.raw();
+      Find(b, st.CSTMST, CST_KEY);
+      st.TAX.CD = shown.TAXCD.raw();
+      Find(b, st.TAXMST, TAX_KEY);
+      b.print(heading);
+      subtotal = 0;
+      while (have_line && l.INVNO == number) {
+        st.ITM.CDGRP = l.ITMCDGRP.raw();
+        Find(b, st.ITMMST, ITM_KEY);
+        item_name = st.ITM.DESC1.raw().substr(0, 20);
+        // The line's amount after its discount, as the invoice counts it
+        // and prints it, so that the sub total, tax and shipping make up
+        // the invoice amount.
+        extension = LineAmount(l);
+        subtotal += extension;
+        b.print(item);
+        have_line = b.read(st.INVITM) && l.INVNO <= end;
+      }
+      finish();
     }
     if (b.cancelled() || b.read_error()) return false;
-    if (open_invoice) finish();
     b.print(grand);
     return true;
   });

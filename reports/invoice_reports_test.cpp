@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -503,6 +504,41 @@ TEST_F(InvoiceReportsTest, TotalsPastTheirColumnsPrintInFull) {
                     Cols({{1, "GRAND  TOTALS :"}, {17, "109998889.00"}, {56, "109998889.00"}}, 80) +
                     "\r\n"));
   EXPECT_FALSE(Holds("##"));
+}
+
+TEST_F(InvoiceReportsTest, TheListByNumberHoldsInvoicesWithoutLines) {
+  // 1014 has no lines (shipping alone): listed with its figures and in the
+  // grand totals. A line of 1015, whose invoice is not on file, stands
+  // under a heading of its number alone.
+  Fixture f(t.st);
+  f.Invoice(1014, Day(12, 22), "C005", "CH", {}, 7);
+  t.st.INI = INIRecord();
+  t.st.INI.INVNO = 1015;
+  t.st.INI.ITMCDGRP = "01A1SAW";
+  ASSERT_TRUE(t.st.INI.QTY.set(1));
+  ASSERT_TRUE(t.st.INI.RATE.set(2));
+  ASSERT_TRUE(t.st.INVITM.add());
+  t.Run(INVLSTNO, "1014{Enter}1015{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 1u);
+  std::vector<std::string> l = Lines();
+  const std::string heading =
+      Cols({{7, "1014"}, {18, "12/22/26"}, {32, "C005"}, {48, "Eve Ellis"}}, 77);
+  auto at = std::find(l.begin(), l.end(), heading);
+  ASSERT_NE(at, l.end());
+  // No item lines: the item heading, two blank lines, then the totals.
+  EXPECT_EQ(at[4], "");
+  EXPECT_EQ(at[5], Cols({{67, "----------"}}, 76));
+  EXPECT_EQ(at[8], Cols({{39, "Add Shipping & Handling :"}, {73, "7.00"}}, 76));
+  EXPECT_EQ(at[10], Cols({{39, "Invoice Amount          :"}, {73, "7.00"}}, 76));
+  auto orphan = std::find(l.begin(), l.end(), Cols({{7, "1015"}}, 77));
+  ASSERT_NE(orphan, l.end());
+  EXPECT_EQ(
+      orphan[5],
+      Cols({{1, "01A1SAW"}, {22, "Hand saw"}, {49, "1.00"}, {59, "2.000"}, {73, "2.00"}}, 76));
+  EXPECT_TRUE(
+      Holds(Cols({{23, "\xBA"}, {25, "Shipping & Handling  :"}, {54, "7.00"}, {59, "\xBA"}}, 59)));
+  EXPECT_TRUE(
+      Holds(Cols({{23, "\xBA"}, {25, "Invoice Amount       :"}, {54, "7.00"}, {59, "\xBA"}}, 59)));
 }
 
 TEST_F(InvoiceReportsTest, AnInvoiceNotOnFileAndATaxCodeGoneLeaveBlanks) {
