@@ -301,6 +301,7 @@ class LineItems {
     d.top = 11;
     d.left = 1;
     d.attr = 0x1F;
+    d.help_id = "INVITMTBL";
     d.separators = {3, 10};
     d.texts = {
         {2, 4, "Item Code"}, {2, 23, "Item Name"},    {2, 51, "Qty"},     {2, 59, "Rate"},
