@@ -302,6 +302,19 @@ TEST_F(InvoiceReportsTest, CustomerStatements) {
   ExpectReport("custfinst_all.txt");
 }
 
+// A ZIP+4 is printed whole with its hyphen, as on the invoice, not as its
+// first eight digits.
+TEST_F(InvoiceReportsTest, AStatementPrintsAZipPlusFourWhole) {
+  t.st.CST.CD = "C003";
+  ASSERT_TRUE(t.st.CSTMST.get(CST_KEY));
+  t.st.CST.ZIP = "627011234";
+  ASSERT_TRUE(t.st.CSTMST.change());
+  t.Run(CUSTFINST, "C003{Enter}C003{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_TRUE(
+      Holds("\r\n" + Cols({{29, "Springfield"}, {45, "IL"}, {48, "62701-1234"}}, 57) + "\r\n"));
+}
+
 TEST_F(InvoiceReportsTest, TaxReport) {
   t.Run(TAXREP, "12/01/26{Enter}12/23/26{Enter}{Esc}");
   ExpectReport("taxrep_december.txt");
