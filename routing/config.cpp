@@ -109,11 +109,19 @@ std::string GET_FILENAME(Station& st) {
   w.alert(ui::kF4);
   // The name check: true when the name is good; it is then shown
   // expanded (when that fits the entry).
+  // A refused name beeps and says why on the row under the entry.
+  auto reason = [&](int err) {
+    std::string text = err == kOk ? "" : ErrorText(err);
+    text.resize(47, ' ');
+    w.text(3, 3, text);
+  };
   auto name_ok = [&] {
     std::string typed = name.str();
     int err = kOk;
     std::string full = FILEVALID(typed, &err);
-    if (err != kOk || IsReportFile(st, typed, full)) {
+    if (err == kOk && IsReportFile(st, typed, full)) err = kInvalidFilename;
+    reason(err);
+    if (err != kOk) {
       st.console.beep();
       w.select(2);
       return false;

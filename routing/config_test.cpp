@@ -133,6 +133,21 @@ TEST_F(ConfigTest, GetFileNameReturnsTheExpandedNameOrNothing) {
   }
 }
 
+// A refused name says why under the entry, beside the beep; the reason
+// goes once a good name is typed.
+TEST_F(ConfigTest, ARefusedFileNameSaysWhy) {
+  std::string target = dir.str() + "/ok.prn";
+  EXPECT_TRUE(t.Run(GetName, "december-taxes.txt{Enter}{dump}" + dir.str() +
+                                 "/none/x.prn{Enter}{dump}" + target + "{Enter}{dump}{Enter}"));
+  EXPECT_EQ(g_name, target);
+  auto reason = [](const char* text) {
+    return ScreenRow({{11, "\xB3"}, {13, text}, {61, "\xB3"}});
+  };
+  EXPECT_EQ(t.Dumped(0, 17), reason("INVALID FILENAME"));
+  EXPECT_EQ(t.Dumped(1, 17), reason("PATH NOT FOUND"));
+  EXPECT_EQ(t.Dumped(2, 17), reason(""));
+}
+
 TEST_F(ConfigTest, F4OpensTheSetUpAndTheNameGoesOn) {
   std::string target = dir.str() + "/f4.prn";
   EXPECT_TRUE(t.Run(GetName, "{F4}{dump}{Ctrl-Esc}" + target + "{Enter}{Enter}"));
