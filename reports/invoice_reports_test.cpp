@@ -364,6 +364,25 @@ TEST_F(InvoiceReportsTest, EscInARangeWindowWritesNoFile) {
   }
 }
 
+// F1 in the invoice number ranges and the daily report's date shows a
+// topic of its own, not the general keys.
+TEST_F(InvoiceReportsTest, F1InTheNumberAndDailyWindowsShowsTheirTopics) {
+  struct Case {
+    void (*procedure)(Station&);
+    const char* keys;
+    const char* topic;
+  };
+  const Case cases[] = {{ARINVNO, "{F1}{dump}{Esc}{Esc}", "Help: STINVNO"},
+                        {INVLSTNO, "{Enter}{F1}{dump}{Esc}{Up}{Esc}", "Help: ENDINVNO"},
+                        {DAILYREP, "{F1}{dump}{Esc}{Esc}", "Help: DAILYDT"}};
+  for (const Case& c : cases) {
+    t.snapshots.str("");
+    EXPECT_TRUE(t.Run(c.procedure, c.keys)) << c.topic;
+    EXPECT_NE(t.snapshots.str().find(c.topic), std::string::npos) << t.snapshots.str();
+    EXPECT_TRUE(printed.empty());
+  }
+}
+
 TEST_F(InvoiceReportsTest, EndBeforeStartBeepsTwiceAndEditsTheStartAgain) {
   int beeps = t.Beeps();
   // The dates: the end before the start, then a good range.
