@@ -809,5 +809,17 @@ TEST_F(InvoiceTableTest, F1ShowsTheHelpOfTheTablesAndTheLineList) {
   }
 }
 
+// F1 in the payment window explains each of its fields.
+TEST_F(InvoiceTest, F1InThePaymentWindowExplainsItsFields) {
+  AddInvoice(a, kNewHeader + kWorkedLine +
+                    "{Esc}{F1}{dump}{Esc}K{Enter}{F1}{dump}{Esc}{Enter}{F1}{dump}{Esc}");
+  const char* const kTopics[] = {"Help: PAYMODE", "Help: PAYCHQNO", "Help: PAYAMT"};
+  for (int shot = 0; shot < 3; ++shot) {
+    std::string rows;
+    for (int r = 1; r <= 25; ++r) rows += a.Dumped(shot, r) + "\n";
+    EXPECT_NE(rows.find(kTopics[shot]), std::string::npos) << rows;
+  }
+}
+
 }  // namespace
 }  // namespace inv
