@@ -4,17 +4,12 @@
 // it is whole again once the menu is left.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "app/main_menu.h"
 #include "invoicing/invoicing.h"
 #include "invoicing/money.h"
 #include "payments/payments.h"
-#include "reports/frame.h"
-#include "tests/support/app_test_support.h"
+#include "tests/support/report_app.h"
 #include "tests/support/test_station.h"
 #include "ui/window.h"
 
@@ -38,13 +33,8 @@ TEST(DocumentItems, EachDocumentOfTheTableReachesTheDestinationMenu) {
   st.SRE.SRNO = 12;
   st.PRM.CONM = "Bright Tools Ltd";
 
-  std::vector<std::string> printed;
-  reports::SetFinishedReportObserver([&](const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    printed.push_back(s.str());
-  });
+  testkit::PrintedReports capture;
+  std::vector<std::string>& printed = capture.printed;
   struct Case {
     const Procedure* printout;
     std::string what;
@@ -78,13 +68,12 @@ TEST(DocumentItems, EachDocumentOfTheTableReachesTheDestinationMenu) {
         same = same && app.backend.screen().at(r, col) == before.at(r, col);
     EXPECT_TRUE(same) << c.what;
   }
-  reports::SetFinishedReportObserver(nullptr);
 }
 
 // The calling screens themselves, each on its own record: the print keys
 // reach the destination menu with the document of that record, and the
 // screen shows again as it was before the key.
-class CallingScreensTest : public ::testing::Test {
+class CallingScreensTest : public ::testing::Test, protected testkit::PrintedReports {
  protected:
   void SetUp() override {
     Station& st = t.st;
@@ -136,14 +125,7 @@ class CallingScreensTest : public ::testing::Test {
     st.SRE.TAXCD = "T1";
     st.SRE.INVNO = 42;
     ASSERT_TRUE(st.SRETURN.add());
-    reports::SetFinishedReportObserver([this](const std::filesystem::path& p) {
-      std::ifstream in(p, std::ios::binary);
-      std::ostringstream s;
-      s << in.rdbuf();
-      printed.push_back(s.str());
-    });
   }
-  void TearDown() override { reports::SetFinishedReportObserver(nullptr); }
 
   // Reads the invoice / return / their first line into the buffers.
   void Records() {
@@ -163,6 +145,16 @@ class CallingScreensTest : public ::testing::Test {
     ASSERT_TRUE(st.SRETITM.next());
   }
 
+  // Runs `screen` in `action` on `keys`, the records read again and the
+  // reports and screen dumps of an earlier run dropped.
+  void RunFresh(void (*screen)(Station&), int16_t action, const std::string& keys) {
+    Records();
+    printed.clear();
+    t.snapshots.str("");
+    t.st.RecordAction = action;
+    t.Run(screen, keys);
+  }
+
   // The screen after the print keys (second {dump}) is the one before
   // them (first {dump}).
   void ExpectWholeAgain(const std::string& what) {
@@ -171,7 +163,6 @@ class CallingScreensTest : public ::testing::Test {
 
   testkit::TempDir dir;
   testkit::TestStation t{dir.path()};
-  std::vector<std::string> printed;
 };
 
 const char* const kInvoiceText = "|  Invoice No  :     42";
@@ -191,11 +182,7 @@ TEST_F(CallingScreensTest, F2F3F4OfTheInvoiceScreens) {
       {"INVITMFRM", INVITMFRM, kChange, ""},
   };
   for (const Case& c : cases) {
-    Records();
-    printed.clear();
-    t.snapshots.str("");
-    t.st.RecordAction = c.action;
-    t.Run(c.screen, c.lead + "{dump}{F2}{Esc}{F3}{Esc}{F4}{Esc}{dump}");
+    RunFresh(c.screen, c.action, c.lead + "{dump}{F2}{Esc}{F3}{Esc}{F4}{Esc}{dump}");
     ASSERT_EQ(printed.size(), 3u) << c.what;
     EXPECT_NE(printed[0].find(kInvoiceText), std::string::npos) << c.what;
     EXPECT_NE(printed[1].find(kSlipText), std::string::npos) << c.what;
@@ -216,11 +203,7 @@ TEST_F(CallingScreensTest, F2OfTheReturnScreens) {
       {"SLSRTNITMFRM", SLSRTNITMFRM, kChange},
   };
   for (const Case& c : cases) {
-    Records();
-    printed.clear();
-    t.snapshots.str("");
-    t.st.RecordAction = c.action;
-    t.Run(c.screen, "{dump}{F2}{Esc}{dump}");
+    RunFresh(c.screen, c.action, "{dump}{F2}{Esc}{dump}");
     ASSERT_EQ(printed.size(), 1u) << c.what;
     EXPECT_NE(printed[0].find(kReturnText), std::string::npos) << c.what;
     EXPECT_NE(printed[0].find(" A1            Anvil"), std::string::npos) << c.what;

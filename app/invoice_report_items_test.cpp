@@ -4,24 +4,18 @@
 // and back to the main menu's exit.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/main_menu.h"
-#include "app/startup.h"
-#include "reports/frame.h"
-#include "tests/support/app_test_support.h"
+#include "tests/support/report_app.h"
 
 namespace inv {
 namespace {
 
-struct InvoiceReportApp : testkit::App {
+using testkit::Holds;
+
+struct InvoiceReportApp : testkit::ProgramApp {
   InvoiceReportApp() {
-    EXPECT_EQ(st.open_all(), kOk);
-    console.fix_today(*DateFromYmd(2026, 12, 22));
-    console.fix_now(9 * 60 + 5);
     st.PRM = PRMRecord();
     st.PRM.CONM = "Bright Tools Ltd";
     st.PRM.FIN_RATE = 2;
@@ -57,39 +51,8 @@ struct InvoiceReportApp : testkit::App {
     st.REC.CHK_CASH = "C";
     EXPECT_TRUE(st.REC.AMTRECD.set(40));
     EXPECT_TRUE(st.RECD.add());
-    reports::SetFinishedReportObserver([this](const std::filesystem::path& p) {
-      std::ifstream in(p, std::ios::binary);
-      std::ostringstream s;
-      s << in.rdbuf();
-      printed.push_back(s.str());
-    });
   }
-  ~InvoiceReportApp() { reports::SetFinishedReportObserver(nullptr); }
-
-  // Starts the program as main() does and runs it on `keys`. True when it
-  // ended through the main menu's exit before the keys ran out.
-  bool Run(const std::string& keys) {
-    backend.feed(keys);
-    try {
-      INVOICE(st, StandardMenu("revezaru"));
-      return true;
-    } catch (const ui::ProgramExit&) {
-      return false;
-    }
-  }
-  bool Showed(const std::string& text) const {
-    for (const ui::Grid& g : backend.presented)
-      for (int r = 1; r <= ui::kRows; ++r)
-        if (testkit::RowText(g, r).find(text) != std::string::npos) return true;
-    return false;
-  }
-
-  std::vector<std::string> printed;
 };
-
-bool Holds(const std::string& report, const std::string& text) {
-  return report.find(text) != std::string::npos;
-}
 
 // Each report goes to the screen: Enter chooses "Screen" in the
 // destination menu, Esc leaves the viewer, Esc the destination menu.
@@ -117,40 +80,54 @@ TEST(InvoiceReportItemsTest, InvoiceListsFromTheMainMenu) {
   EXPECT_TRUE(app.Showed("L I S T   O F   I N V O I C E S"));
 }
 
-TEST(InvoiceReportItemsTest, TaxReportFromTheMainMenu) {
-  InvoiceReportApp app;
-  EXPECT_TRUE(
-      app.Run(std::string("{Right}{Down}{Down}{Down}{Enter}12/01/26{Enter}12/31/26{Enter}") +
-              kView + "{Esc}y{Enter}"));
-  ASSERT_EQ(app.printed.size(), 1u);
-  EXPECT_TRUE(Holds(app.printed[0], "T A X    R E P O R T"));
-  EXPECT_TRUE(Holds(app.printed[0], "Sangamon"));
-  EXPECT_TRUE(app.Showed("T A X    R E P O R T"));
-}
+// The items of the main menu that print one report each: the keys after
+// the item's Enter (the report's range), the texts of the report and texts
+// of the screens shown on the way.
+struct OneReportItem {
+  const char* name;
+  std::string item;  // keys that choose the item in the main menu
+  std::string range;
+  std::vector<std::string> in_report;
+  std::vector<std::string> on_screen;
+};
 
-TEST(InvoiceReportItemsTest, DailyReportFromTheMainMenu) {
-  InvoiceReportApp app;
-  // The date starts as yesterday, 12/21/26: Enter takes it.
-  EXPECT_TRUE(app.Run(std::string("{Right}{Down}{Down}{Down}{Down}{Enter}{Enter}") + kView +
-                      "{Esc}y{Enter}"));
-  ASSERT_EQ(app.printed.size(), 1u);
-  EXPECT_TRUE(Holds(app.printed[0], "LIST  OF  INVOICES  ON [ 12/21/26 ]"));
-  EXPECT_TRUE(Holds(app.printed[0], "LIST OF PAYMENTS - CASH"));
-  EXPECT_TRUE(app.Showed("Enter Date for daily report :"));
-  EXPECT_TRUE(app.Showed("LIST  OF  INVOICES  ON [ 12/21/26 ]"));
-}
+void PrintTo(const OneReportItem& c, std::ostream* os) { *os << c.name; }
 
-TEST(InvoiceReportItemsTest, CustomerStatementFromTheMainMenu) {
+class OneReportItemTest : public ::testing::TestWithParam<OneReportItem> {};
+
+TEST_P(OneReportItemTest, FromTheMainMenu) {
+  const OneReportItem& c = GetParam();
   InvoiceReportApp app;
-  EXPECT_TRUE(
-      app.Run(std::string("{Right}{Down}{Down}{Down}{Down}{Down}{Enter}C001{Enter}C001{Enter}") +
-              kView + "{Esc}y{Enter}"));
+  EXPECT_TRUE(app.Run(c.item + "{Enter}" + c.range + kView + "{Esc}y{Enter}"));
   ASSERT_EQ(app.printed.size(), 1u);
-  EXPECT_TRUE(Holds(app.printed[0], "C U S T O M E R (S)    S T A T E M E N T"));
-  EXPECT_TRUE(Holds(app.printed[0], "Customer Code & Name:C001   Customer C001"));
-  EXPECT_TRUE(app.Showed("Customer Code & Name:C001"));
+  for (const std::string& text : c.in_report) EXPECT_TRUE(Holds(app.printed[0], text)) << text;
+  for (const std::string& text : c.on_screen) EXPECT_TRUE(app.Showed(text)) << text;
   EXPECT_FALSE(app.Showed("not available yet"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    InvoiceReportItemsTest, OneReportItemTest,
+    ::testing::Values(OneReportItem{"TaxReport",
+                                    "{Right}{Down}{Down}{Down}",
+                                    "12/01/26{Enter}12/31/26{Enter}",
+                                    {"T A X    R E P O R T", "Sangamon"},
+                                    {"T A X    R E P O R T"}},
+                      // The date starts as yesterday, 12/21/26: Enter takes it.
+                      OneReportItem{
+                          "DailyReport",
+                          "{Right}{Down}{Down}{Down}{Down}",
+                          "{Enter}",
+                          {"LIST  OF  INVOICES  ON [ 12/21/26 ]", "LIST OF PAYMENTS - CASH"},
+                          {"Enter Date for daily report :", "LIST  OF  INVOICES  ON [ 12/21/26 ]"}},
+                      OneReportItem{"CustomerStatement",
+                                    "{Right}{Down}{Down}{Down}{Down}{Down}",
+                                    "C001{Enter}C001{Enter}",
+                                    {"C U S T O M E R (S)    S T A T E M E N T",
+                                     "Customer Code & Name:C001   Customer C001"},
+                                    {"Customer Code & Name:C001"}}),
+    [](const ::testing::TestParamInfo<OneReportItem>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(InvoiceReportItemsTest, ReceivablesFromF5InTheInvoiceTables) {
   InvoiceReportApp app;

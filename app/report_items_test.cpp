@@ -4,24 +4,17 @@
 // tables, as the program wires them.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "app/main_menu.h"
-#include "app/startup.h"
-#include "reports/frame.h"
-#include "tests/support/app_test_support.h"
+#include "tests/support/report_app.h"
 
 namespace inv {
 namespace {
 
-struct ReportApp : testkit::App {
+using testkit::Holds;
+
+struct ReportApp : testkit::ProgramApp {
   ReportApp() {
-    EXPECT_EQ(st.open_all(), kOk);
-    console.fix_today(*DateFromYmd(2026, 12, 22));
-    console.fix_now(9 * 60 + 5);
     st.PRM = PRMRecord();
     st.PRM.CONM = "Bright Tools Ltd";
     EXPECT_TRUE(st.PRMMST.add_as(1));
@@ -46,39 +39,8 @@ struct ReportApp : testkit::App {
     st.SLM.CD = "AB";
     st.SLM.NM = "Alice Brown";
     EXPECT_TRUE(st.SLSMST.add());
-    reports::SetFinishedReportObserver([this](const std::filesystem::path& p) {
-      std::ifstream in(p, std::ios::binary);
-      std::ostringstream s;
-      s << in.rdbuf();
-      printed.push_back(s.str());
-    });
   }
-  ~ReportApp() { reports::SetFinishedReportObserver(nullptr); }
-
-  // Starts the program as main() does and runs it on `keys`. True when it
-  // ended through the main menu's exit before the keys ran out.
-  bool Run(const std::string& keys) {
-    backend.feed(keys);
-    try {
-      INVOICE(st, StandardMenu("revezaru"));
-      return true;
-    } catch (const ui::ProgramExit&) {
-      return false;
-    }
-  }
-  bool Showed(const std::string& text) const {
-    for (const ui::Grid& g : backend.presented)
-      for (int r = 1; r <= ui::kRows; ++r)
-        if (testkit::RowText(g, r).find(text) != std::string::npos) return true;
-    return false;
-  }
-
-  std::vector<std::string> printed;
 };
-
-bool Holds(const std::string& report, const std::string& text) {
-  return report.find(text) != std::string::npos;
-}
 
 TEST(ReportItemsTest, PriceListFromTheMainMenu) {
   ReportApp app;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "data/data_files.h"
 #include "documents/documents.h"
 #include "invoicing/money.h"
@@ -22,7 +23,6 @@
 #include "seed/seed.h"
 #include "station/station.h"
 #include "ui/headless.h"
-#include "ui/keys.h"
 
 namespace {
 
@@ -83,28 +83,13 @@ fs::path DataDir() {
   return dir;
 }
 
-// Every key read is Esc and none waits while building: the destination
-// menu is left at once.
-class EscBackend : public inv::ui::HeadlessBackend {
- public:
-  int read_key(int) override { return inv::ui::kEsc; }
-  int peek_key() override { return inv::ui::kNoKey; }
-};
-
 template <class Backend>
-struct StationBench {
-  StationBench() : dir(DataDir()), console(backend), st(dir, console) {
-    if (st.open_all() != inv::kOk) std::abort();
-    st.ReportFileName = "device.prn";
-  }
-  fs::path dir;
-  Backend backend;
-  inv::ui::Console console;
-  Station st;
+struct StationBench : inv::bench::StationOn<Backend> {
+  StationBench() : inv::bench::StationOn<Backend>(DataDir()) {}
 };
 
 void BM_InvoiceBuild(benchmark::State& state) {
-  StationBench<EscBackend> b;
+  StationBench<inv::bench::EscBackend> b;
   const auto lines = static_cast<int32_t>(state.range(0));
   b.st.INV = inv::INVRecord();
   b.st.INV.INVNO = kLongInvoice + lines;

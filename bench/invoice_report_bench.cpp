@@ -21,62 +21,39 @@
 // reused while they hold n invoices.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "bench/bench_support.h"
 #include "reports/frame.h"
 #include "reports/invoice_reports.h"
 #include "seed/seed.h"
 #include "station/station.h"
 #include "ui/headless.h"
-#include "ui/keys.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using inv::Station;
 
-fs::path DataDir(int64_t n) {
-  fs::path dir = fs::temp_directory_path() / ("invoice-bench-invreports-" + std::to_string(n));
-  {
-    inv::DataFiles probe(dir);
-    if (probe.db.ok() && probe.INVOICE.open() == inv::kOk && probe.INVOICE.count() == n) return dir;
-  }
-  // Seeded in a child process, so that the memory the generator takes does
-  // not count in this process's peak.
-  pid_t child = fork();
-  if (child == 0) {
-    inv::SeedOptions o;
-    o.invoices = n;
-    o.force = true;
-    inv::SeedReport r = inv::Seed(dir, o);
-    if (!r.ok) std::fprintf(stderr, "seed: %s\n", r.error.c_str());
-    _exit(r.ok ? 0 : 1);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || status != 0) std::abort();
-  return dir;
-}
+using inv::bench::PeakRssMb;
 
-double PeakRssMb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
+fs::path DataDir(int64_t n) {
+  inv::SeedOptions o;
+  o.invoices = n;
+  return inv::bench::SeededDir(
+      "invoice-bench-invreports-" + std::to_string(n),
+      [n](inv::DataFiles& f) { return f.INVOICE.open() == inv::kOk && f.INVOICE.count() == n; }, o);
 }
 
 // The last year of the generated data, as the tax report's range.
 inv::Date YearStart() { return inv::Date{inv::DefaultSeedToday().day - 364}; }
 
-struct StationBench {
-  explicit StationBench(int64_t n) : dir(DataDir(n)), console(backend), st(dir, console) {
-    if (st.open_all() != inv::kOk) std::abort();
-    st.ReportFileName = "device.prn";
+struct StationBench : inv::bench::StationOn<inv::ui::HeadlessBackend> {
+  explicit StationBench(int64_t n) : StationOn(DataDir(n)) {
     st.console.fix_today(inv::DefaultSeedToday());
     st.CSTMST.set(inv::CST_KEY);
     if (!st.CSTMST.next()) std::abort();
@@ -85,20 +62,13 @@ struct StationBench {
     if (!st.CSTMST.previous()) std::abort();
     last_code = st.CST.CD.str();
   }
-  fs::path dir;
-  inv::ui::HeadlessBackend backend;
-  inv::ui::Console console;
-  Station st;
   std::string first_code, last_code;
 };
 
 // ---- The plain statements ---------------------------------------------------
 
 struct Sql {
-  explicit Sql(const fs::path& dir) {
-    if (sqlite3_open_v2((dir / "invoice.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK)
-      std::abort();
+  explicit Sql(const fs::path& dir) : db(inv::bench::OpenPlain(dir)) {
     sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
   }
   ~Sql() { sqlite3_close(db); }
@@ -110,19 +80,7 @@ struct Sql {
       std::abort();
     }
     if (bind) bind(s);
-    int64_t rows = 0;
-    size_t bytes = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      int cols = sqlite3_column_count(s);
-      for (int c = 0; c < cols; ++c) {
-        sqlite3_column_text(s, c);
-        bytes += static_cast<size_t>(sqlite3_column_bytes(s, c));
-      }
-      ++rows;
-    }
-    sqlite3_finalize(s);
-    benchmark::DoNotOptimize(bytes);
-    return rows;
+    return inv::bench::ReadAllRows(s);
   }
   sqlite3* db = nullptr;
 };
@@ -134,69 +92,55 @@ const char* kInvoiceSums =
     "(SELECT total(s.SREAMT) FROM SRETURN s WHERE s.INVNO = i.INVNO) "
     "FROM INVOICE i LEFT JOIN CSTMST c ON upper(c.CD) = upper(i.CSTCD) ";
 
-void BM_ARINVNO_PlainSql(benchmark::State& state) {
+// Runs `statements` one after the other in every iteration, each bound by
+// `bind` when given; rows counts what the last iteration read.
+void RunPlainSql(benchmark::State& state, const std::vector<std::string>& statements,
+                 const std::function<void(sqlite3_stmt*)>& bind = nullptr) {
   Sql sql(DataDir(state.range(0)));
   int64_t rows = 0;
-  for (auto _ : state) rows = sql.Run(std::string(kInvoiceSums) + "ORDER BY i.INVNO");
-  state.counters["rows"] = static_cast<double>(rows);
-  state.counters["peak_rss_mb"] = PeakRssMb();
-}
-
-void BM_ARCSTCD_PlainSql(benchmark::State& state) {
-  Sql sql(DataDir(state.range(0)));
-  int64_t rows = 0;
-  for (auto _ : state)
-    rows = sql.Run(std::string(kInvoiceSums) + "ORDER BY upper(i.CSTCD), i.INVNO");
+  for (auto _ : state) {
+    rows = 0;
+    for (const std::string& statement : statements) rows += sql.Run(statement, bind);
+  }
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["peak_rss_mb"] = PeakRssMb();
 }
 
 // Invoices in customer order joined to their customers, without the sums.
+const char* kInvoicesWithCustomers =
+    "SELECT i.*, c.* FROM INVOICE i LEFT JOIN CSTMST c ON upper(c.CD) = upper(i.CSTCD) "
+    "ORDER BY upper(i.CSTCD), i.INVNO";
+
+void BM_ARINVNO_PlainSql(benchmark::State& state) {
+  RunPlainSql(state, {std::string(kInvoiceSums) + "ORDER BY i.INVNO"});
+}
+
+void BM_ARCSTCD_PlainSql(benchmark::State& state) {
+  RunPlainSql(state, {std::string(kInvoiceSums) + "ORDER BY upper(i.CSTCD), i.INVNO"});
+}
+
 void BM_ARCSTCD_PlainJoinSql(benchmark::State& state) {
-  Sql sql(DataDir(state.range(0)));
-  int64_t rows = 0;
-  for (auto _ : state)
-    rows = sql.Run(
-        "SELECT i.*, c.* FROM INVOICE i LEFT JOIN CSTMST c ON upper(c.CD) = upper(i.CSTCD) "
-        "ORDER BY upper(i.CSTCD), i.INVNO");
-  state.counters["rows"] = static_cast<double>(rows);
-  state.counters["peak_rss_mb"] = PeakRssMb();
+  RunPlainSql(state, {kInvoicesWithCustomers});
 }
 
 void BM_CUSTFINST_PlainSql(benchmark::State& state) {
-  Sql sql(DataDir(state.range(0)));
-  int64_t rows = 0;
-  for (auto _ : state)
-    rows = sql.Run(
-        "SELECT i.*, c.* FROM INVOICE i LEFT JOIN CSTMST c ON upper(c.CD) = upper(i.CSTCD) "
-        "ORDER BY upper(i.CSTCD), i.INVNO");
-  state.counters["rows"] = static_cast<double>(rows);
-  state.counters["peak_rss_mb"] = PeakRssMb();
+  RunPlainSql(state, {kInvoicesWithCustomers});
 }
 
 // The year's invoices of each tax code with their lines, then the returns
 // with theirs.
 void BM_TAXREP_PlainSql(benchmark::State& state) {
-  Sql sql(DataDir(state.range(0)));
-  int64_t rows = 0;
-  auto bind = [](sqlite3_stmt* s) {
-    sqlite3_bind_int(s, 1, YearStart().day);
-    sqlite3_bind_int(s, 2, inv::DefaultSeedToday().day);
-  };
-  for (auto _ : state) {
-    rows = sql.Run(
-        "SELECT t.*, i.*, l.* FROM TAXMST t JOIN INVOICE i ON upper(i.TAXCD) = upper(t.CD) "
-        "AND i.DATE BETWEEN ?1 AND ?2 JOIN INVITM l ON l.INVNO = i.INVNO "
-        "ORDER BY upper(t.CD), i.DATE",
-        bind);
-    rows += sql.Run(
-        "SELECT t.*, s.*, l.* FROM TAXMST t JOIN SRETURN s ON upper(s.TAXCD) = upper(t.CD) "
-        "AND s.DT BETWEEN ?1 AND ?2 JOIN SRETITM l ON l.SRNO = s.SRNO "
-        "ORDER BY upper(t.CD), s.DT",
-        bind);
-  }
-  state.counters["rows"] = static_cast<double>(rows);
-  state.counters["peak_rss_mb"] = PeakRssMb();
+  RunPlainSql(state,
+              {"SELECT t.*, i.*, l.* FROM TAXMST t JOIN INVOICE i ON upper(i.TAXCD) = upper(t.CD) "
+               "AND i.DATE BETWEEN ?1 AND ?2 JOIN INVITM l ON l.INVNO = i.INVNO "
+               "ORDER BY upper(t.CD), i.DATE",
+               "SELECT t.*, s.*, l.* FROM TAXMST t JOIN SRETURN s ON upper(s.TAXCD) = upper(t.CD) "
+               "AND s.DT BETWEEN ?1 AND ?2 JOIN SRETITM l ON l.SRNO = s.SRNO "
+               "ORDER BY upper(t.CD), s.DT"},
+              [](sqlite3_stmt* s) {
+                sqlite3_bind_int(s, 1, YearStart().day);
+                sqlite3_bind_int(s, 2, inv::DefaultSeedToday().day);
+              });
 }
 
 // ---- Reading only -------------------------------------------------------------

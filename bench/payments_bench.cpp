@@ -172,38 +172,22 @@ void BM_OpenPicker(benchmark::State& state) {
   }
 }
 
-void BM_OpenReceiptList(benchmark::State& state) {
+// Opens the list `procedure` and runs `keys` in it, in every iteration.
+void RunList(benchmark::State& state, void (*procedure)(Station&), const std::string& keys) {
   Bench& b = BenchFor(state.range(0));
   for (auto _ : state) {
     b.st.RecordAction = inv::kDone;
-    Drive(b, inv::RECTBL, "{Esc}");
+    Drive(b, procedure, keys);
   }
 }
 
 // Opening, then the last page, back a page, the first page, down a page.
-void BM_PageReceiptList(benchmark::State& state) {
-  Bench& b = BenchFor(state.range(0));
-  for (auto _ : state) {
-    b.st.RecordAction = inv::kDone;
-    Drive(b, inv::RECTBL, "{Ctrl-PgDn}{PgUp}{Ctrl-PgUp}{PgDn}{Esc}");
-  }
-}
+constexpr const char* kPaging = "{Ctrl-PgDn}{PgUp}{Ctrl-PgUp}{PgDn}{Esc}";
 
-void BM_OpenReturnList(benchmark::State& state) {
-  Bench& b = BenchFor(state.range(0));
-  for (auto _ : state) {
-    b.st.RecordAction = inv::kDone;
-    Drive(b, inv::SLSRTNTBL, "{Esc}");
-  }
-}
-
-void BM_PageReturnList(benchmark::State& state) {
-  Bench& b = BenchFor(state.range(0));
-  for (auto _ : state) {
-    b.st.RecordAction = inv::kDone;
-    Drive(b, inv::SLSRTNTBL, "{Ctrl-PgDn}{PgUp}{Ctrl-PgUp}{PgDn}{Esc}");
-  }
-}
+void BM_OpenReceiptList(benchmark::State& state) { RunList(state, inv::RECTBL, "{Esc}"); }
+void BM_PageReceiptList(benchmark::State& state) { RunList(state, inv::RECTBL, kPaging); }
+void BM_OpenReturnList(benchmark::State& state) { RunList(state, inv::SLSRTNTBL, "{Esc}"); }
+void BM_PageReturnList(benchmark::State& state) { RunList(state, inv::SLSRTNTBL, kPaging); }
 
 // 500.00 cash for customer FIVE: 100.00 on each of its five invoices, the
 // first in the receipt form, four in the continuation window. Five

@@ -19,76 +19,39 @@
 // reused while they hold n customers.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "reports/frame.h"
 #include "reports/master_reports.h"
 #include "reports/report.h"
 #include "seed/seed.h"
 #include "station/station.h"
-#include "ui/headless.h"
-#include "ui/keys.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using inv::Station;
 
+using inv::bench::OpenPlain;
+using inv::bench::PeakRssMb;
+
 fs::path DataDir(int64_t n) {
-  fs::path dir = fs::temp_directory_path() / ("invoice-bench-reports-" + std::to_string(n));
-  {
-    inv::DataFiles probe(dir);
-    if (probe.db.ok() && probe.CSTMST.open() == inv::kOk && probe.CSTMST.count() == n) return dir;
-  }
-  // Seeded in a child process, so that the memory the generator takes does
-  // not count in this process's peak.
-  pid_t child = fork();
-  if (child == 0) {
-    inv::SeedOptions o;
-    o.invoices = 1000;
-    o.customers = n;
-    o.lines_per_invoice = 1;
-    o.force = true;
-    inv::SeedReport r = inv::Seed(dir, o);
-    if (!r.ok) std::fprintf(stderr, "seed: %s\n", r.error.c_str());
-    _exit(r.ok ? 0 : 1);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || status != 0) std::abort();
-  return dir;
+  inv::SeedOptions o;
+  o.invoices = 1000;
+  o.customers = n;
+  o.lines_per_invoice = 1;
+  return inv::bench::SeededDir(
+      "invoice-bench-reports-" + std::to_string(n),
+      [n](inv::DataFiles& f) { return f.CSTMST.open() == inv::kOk && f.CSTMST.count() == n; }, o);
 }
 
-long MaxRssKb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
-
-// A keyboard on which nothing is waiting while the report builds, and
-// every key read is Esc: the destination menu is left at once.
-class EscBackend : public inv::ui::HeadlessBackend {
- public:
-  int read_key(int) override { return inv::ui::kEsc; }
-  int peek_key() override { return inv::ui::kNoKey; }
-};
-
-struct StationBench {
-  explicit StationBench(int64_t n) : dir(DataDir(n)), console(backend), st(dir, console) {
-    if (st.open_all() != inv::kOk) std::abort();
-    st.ReportFileName = "device.prn";
-  }
-  fs::path dir;
-  EscBackend backend;
-  inv::ui::Console console;
-  Station st;
+struct StationBench : inv::bench::StationOn<inv::bench::EscBackend> {
+  explicit StationBench(int64_t n) : StationOn(DataDir(n)) {}
 };
 
 // The plain scan: every column of every customer in key order. Returns the
@@ -96,27 +59,7 @@ struct StationBench {
 int64_t PlainScan(sqlite3* db) {
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(db, "SELECT * FROM CSTMST ORDER BY upper(CD)", -1, &s, nullptr);
-  size_t bytes = 0;
-  int64_t rows = 0;
-  while (sqlite3_step(s) == SQLITE_ROW) {
-    int cols = sqlite3_column_count(s);
-    for (int c = 0; c < cols; ++c) {
-      sqlite3_column_text(s, c);
-      bytes += static_cast<size_t>(sqlite3_column_bytes(s, c));
-    }
-    ++rows;
-  }
-  sqlite3_finalize(s);
-  benchmark::DoNotOptimize(bytes);
-  return rows;
-}
-
-sqlite3* OpenPlain(const fs::path& dir) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2((dir / "invoice.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-      SQLITE_OK)
-    std::abort();
-  return db;
+  return inv::bench::ReadAllRows(s);
 }
 
 void BM_PlainSql(benchmark::State& state) {
@@ -125,7 +68,7 @@ void BM_PlainSql(benchmark::State& state) {
   for (auto _ : state) rows += PlainScan(db);
   sqlite3_close(db);
   state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
-  state.counters["peak_rss_mb"] = static_cast<double>(MaxRssKb()) / 1024.0;
+  state.counters["peak_rss_mb"] = PeakRssMb();
 }
 
 void BM_Read(benchmark::State& state) {
@@ -137,7 +80,7 @@ void BM_Read(benchmark::State& state) {
     while (b.st.CSTMST.next()) ++rows;
     benchmark::DoNotOptimize(rows);
   }
-  state.counters["peak_rss_mb"] = static_cast<double>(MaxRssKb()) / 1024.0;
+  state.counters["peak_rss_mb"] = PeakRssMb();
 }
 
 void BM_ReadFormat(benchmark::State& state) {
@@ -162,7 +105,7 @@ void BM_ReadFormat(benchmark::State& state) {
     r.close();
     std::fclose(out);
   }
-  state.counters["peak_rss_mb"] = static_cast<double>(MaxRssKb()) / 1024.0;
+  state.counters["peak_rss_mb"] = PeakRssMb();
 }
 
 void BM_CSTPRT(benchmark::State& state) {
@@ -175,7 +118,7 @@ void BM_CSTPRT(benchmark::State& state) {
   inv::reports::SetFinishedReportObserver(nullptr);
   if (built != static_cast<int64_t>(state.iterations()))
     state.SkipWithError("not every report was built");
-  state.counters["peak_rss_mb"] = static_cast<double>(MaxRssKb()) / 1024.0;
+  state.counters["peak_rss_mb"] = PeakRssMb();
 }
 
 // The report and the plain scan one after the other in every iteration, so

@@ -64,30 +64,29 @@ void BM_ViewerOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewerOpen)->Arg(6000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// One Down and one Up: two one-row scrolls.
-void BM_ViewerScrollRow(benchmark::State& state) {
+// Opens the viewer on the report, sends it `first` when given, then times
+// `a` and `b` in turn.
+void RunViewerKeys(benchmark::State& state, int first, int a, int b) {
   fs::path p = ReportOf(state.range(0));
   Viewer v;
   inv::TextView view(v.st, 1, 1, 24, 80, 0x1F);
   view.open(p.string());
-  view.key(inv::ui::kPgDn);
+  if (first != inv::ui::kNoKey) view.key(first);
   for (auto _ : state) {
-    view.key(inv::ui::kDown);
-    view.key(inv::ui::kUp);
+    view.key(a);
+    view.key(b);
   }
+}
+
+// One Down and one Up: two one-row scrolls.
+void BM_ViewerScrollRow(benchmark::State& state) {
+  RunViewerKeys(state, inv::ui::kPgDn, inv::ui::kDown, inv::ui::kUp);
 }
 BENCHMARK(BM_ViewerScrollRow)->Arg(6000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // End, then Home: two pages drawn from the index.
 void BM_ViewerEndHome(benchmark::State& state) {
-  fs::path p = ReportOf(state.range(0));
-  Viewer v;
-  inv::TextView view(v.st, 1, 1, 24, 80, 0x1F);
-  view.open(p.string());
-  for (auto _ : state) {
-    view.key(inv::ui::kEnd);
-    view.key(inv::ui::kHome);
-  }
+  RunViewerKeys(state, inv::ui::kNoKey, inv::ui::kEnd, inv::ui::kHome);
 }
 BENCHMARK(BM_ViewerEndHome)->Arg(6000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/record_manager.h"
+#include "tests/support/sql_rows.h"
 #include "tests/support/tempdir.h"
 
 namespace inv {
@@ -22,23 +23,7 @@ class RawDb {
   }
   ~RawDb() { sqlite3_close(db_); }
   // The rows of a query, columns joined by '|'.
-  std::vector<std::string> rows(const std::string& sql) {
-    std::vector<std::string> out;
-    sqlite3_stmt* s = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr), SQLITE_OK)
-        << sql << ": " << sqlite3_errmsg(db_);
-    while (s && sqlite3_step(s) == SQLITE_ROW) {
-      std::string line;
-      for (int i = 0; i < sqlite3_column_count(s); ++i) {
-        if (i) line += "|";
-        const unsigned char* t = sqlite3_column_text(s, i);
-        line += t ? reinterpret_cast<const char*>(t) : "NULL";
-      }
-      out.push_back(line);
-    }
-    sqlite3_finalize(s);
-    return out;
-  }
+  std::vector<std::string> rows(const std::string& sql) { return testkit::SqlRows(db_, sql); }
   std::string one(const std::string& sql) {
     auto r = rows(sql);
     return r.empty() ? "<none>" : r[0];

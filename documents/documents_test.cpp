@@ -248,6 +248,28 @@ TEST_F(DocumentsTest, ThreePageInvoiceWithNotes) {
   EXPECT_EQ(CountOf(doc, '\f'), 3);
 }
 
+TEST_F(DocumentsTest, NotesPrintWholeUpToTheirFullWidth) {
+  // The note line runs from column 2 to 80: "[ Note : " and the note's 70
+  // characters always fit; the closing " ]" is squeezed to "]" for a note
+  // of 69 characters and left off for one of 70.
+  const std::string n66(66, 'a');
+  const std::string n69 = std::string(68, 'b') + "Z";
+  const std::string n70 = std::string(69, 'c') + "Y";
+  AddInvoice(t.st, 1500,
+             {{"01A1HAMMER", 1, 12.5, 0, "Short note"},
+              {"01A1HAMMER", 1, 12.5, 0, n66.c_str()},
+              {"01A1HAMMER", 1, 12.5, 0, n69.c_str()},
+              {"01A1HAMMER", 1, 12.5, 0, n70.c_str()}},
+             0, 0, 0, 0);
+  std::vector<std::string> lines = Lines(Print(INVPRT, 1500));
+  ASSERT_GT(lines.size(), 37u);
+  // 29 heading lines, then each item line followed by its note line.
+  EXPECT_EQ(lines[30], Cols({{2, "[ Note : Short note ]" + std::string(58, ' ')}}));
+  EXPECT_EQ(lines[32], Cols({{2, "[ Note : " + n66 + " ]" + std::string(2, ' ')}}));
+  EXPECT_EQ(lines[34], Cols({{2, "[ Note : " + n69 + "]"}}));
+  EXPECT_EQ(lines[36], Cols({{2, "[ Note : " + n70}}));
+}
+
 TEST_F(DocumentsTest, ReturnNotesAndBalanceDue) {
   // 2 x 12.50 = 25.00, tax 2.19, amount 27.19. A balance of 0 is blank.
   const std::string kBlank11(11, ' ');

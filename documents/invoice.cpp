@@ -41,6 +41,17 @@ namespace {
 const std::string kItemHeads =
     "|      Item Code    |       Item Name       |   Qty.  |   Rate | Disc| Ext Amt.|";
 
+// A line's note as printed from column 2 to the end of the line: the
+// whole of the note's 70 characters always fits after "[ Note : "; the
+// closing bracket is squeezed, then left off, for the longest notes
+// rather than cutting the note's own text.
+constexpr int kNoteWidth = 79;
+std::string NoteText(const std::string& note) {
+  std::string s = "[ Note : " + note + " ]";
+  if (s.size() > static_cast<size_t>(kNoteWidth)) s = "[ Note : " + note + "]";
+  return s;
+}
+
 // The return note of the totals block, from the amount returned and the
 // balance due (which a total return brings to 0).
 std::string ReturnNote(double returned, double& balance_due) {
@@ -63,7 +74,7 @@ struct InvoiceDoc {
   Text<10> bill_zip, ship_zip;
   Text<20> salesperson;
   Text<25> item_name;
-  Text<76> note;
+  Text<kNoteWidth> note;
   double extension = 0;  // the current line's amount, unrounded
   double page_sub = 0;   // this page's line amounts, unrounded
   double lines = 0;      // every line amount, unrounded
@@ -121,7 +132,7 @@ void BuildLayout(InvoiceDoc& d, INIRecord& ini) {
   d.item.lines = {{Str(1, 2, ini.PC()), Str(3, 2, ini.SC()), Str(5, 16, ini.ITMCD()),
                    Str(22, 25, d.item_name), Num(47, 8, 2, ini.QTY, true), Num(56, 8, 3, ini.RATE),
                    Num(65, 5, 2, ini.DISC), Num(71, 10, 2, d.extension, true)}};
-  d.note_line.lines = {{Str(2, 76, d.note)}};
+  d.note_line.lines = {{Str(2, kNoteWidth, d.note)}};
   d.page_break.lines = {{},
                         {Txt(51, "Sub Total    :"), Num(71, 10, 2, d.page_sub, true)},
                         {Dashes(71, 10)},
@@ -227,7 +238,7 @@ bool PrintInvoice(Station& st, Build& b, InvoiceDoc& d) {
   while (more) {
     b.print(d.item);
     if (!st.INI.NOTE.blank()) {
-      d.note = "[ Note : " + st.INI.NOTE.str() + " ]";
+      d.note = NoteText(st.INI.NOTE.str());
       b.print(d.note_line);
     }
     d.page_sub += d.extension;

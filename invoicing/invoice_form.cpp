@@ -194,7 +194,9 @@ class InvoiceForm : public UpdateForm {
 
  private:
   Check check_number() {
-    if (st_.INV.INVNO == 0) {
+    // Zero is no number; nor is a negative one (the counter would then
+    // propose numbers below zero).
+    if (st_.INV.INVNO <= 0) {
       beep();
       select(kInvoiceNoField);
       return Check::kNewPass;
@@ -245,7 +247,7 @@ class InvoiceForm : public UpdateForm {
   Check look_up_customer() {
     st_.CST.CD = st_.INV.CSTCD;
     if (!st_.CSTMST.get(CST_KEY)) {
-      if (!look_up(CSTTBL)) return stay(kCustCodeField);
+      if (!look_up(CSTTBL)) return stop_run(kCustCodeField);
       st_.INV.CSTCD = st_.CST.CD;
     }
     if (action() == kAdd) st_.INV.TERMS = st_.CST.TERMS.str();  // cut to its 10
@@ -257,7 +259,7 @@ class InvoiceForm : public UpdateForm {
   Check look_up_ship_to() {
     st_.CST.CD = st_.INV.SHPCD;
     if (st_.CSTMST.get(CST_KEY)) return Check::kNext;
-    if (!look_up(CSTTBL)) return stay(kShipCodeField);
+    if (!look_up(CSTTBL)) return stop_run(kShipCodeField);
     st_.INV.SHPCD = st_.CST.CD;
     show_all();
     return Check::kNext;
@@ -266,6 +268,16 @@ class InvoiceForm : public UpdateForm {
   Check stay(int field) {
     select(field);
     return Check::kStay;
+  }
+
+  // An invoice names customers on file (receivables, statements, the
+  // receipt and the printouts read them): a customer look-up left without
+  // a choice also ends a Ctrl-Enter run on its field, so that the invoice
+  // is not saved with that code. A salesperson or tax code not on file
+  // only shows blanks (and a tax rate of 0); their run goes on.
+  Check stop_run(int field) {
+    select(field);
+    return Check::kNewPass;
   }
 
   Station& st_;

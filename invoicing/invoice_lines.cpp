@@ -70,9 +70,12 @@ class LineForm : public UpdateForm {
       const bool chosen = st_.RecordAction == kDone;
       st_.RecordAction = saved;
       console().hide_cursor();
+      // Left without a choice: the cursor is back on the code, and a
+      // Ctrl-Enter run ends there, so that no line is saved for an item
+      // not on file.
       if (!chosen) {
         select(kItemCodeField);
-        return Check::kStay;
+        return Check::kNewPass;
       }
       st_.INI.ITMCDGRP = st_.ITM.CDGRP;
     }
@@ -177,6 +180,8 @@ class PaymentWindow : public UpdateForm {
  protected:
   Check check(int field, int key) override {
     window_key_ = key;
+    // The message of a refused amount stands until a field is completed.
+    window().text(2, 12, std::string(kAmountAboveBalance.size(), ' '));
     switch (field) {
       case kModeField:
         if (st_.REC.CHK_CASH == "C") {
@@ -332,7 +337,12 @@ class LineItems {
     d.row = [this] { fill_row(); };
     d.each_pass = [this] { totals_pass(); };
     d.unreadable = [this](int error) { st_.StatusMessage = ErrorText(error); };
-    d.form = [this] { OpenLineForm(st_, tax_rate_)->run(); };
+    d.form = [this] {
+      OpenLineForm(st_, tax_rate_)->run();
+      // "Record will be Added" and the form's other messages were the
+      // form's; the table shows only its own.
+      st_.StatusMessage = "";
+    };
     d.keys = {{ui::kF2, [this] { InvoicePrintout(st_); }},
               {ui::kF3, [this] { PackingSlip(st_); }},
               {ui::kF4, [this] { ShipToLabel(st_); }}};
@@ -375,12 +385,14 @@ class LineItems {
       }
     }
     st_.INVITM.clear();
+    store_amount(ComputeInvoiceTotals(sub, st_.INV.SHIPHAND, tax_rate_));
+    // Shown with the shipping as stored (another station may have changed
+    // it; the store re-read the invoice).
     const auto t = ComputeInvoiceTotals(sub, st_.INV.SHIPHAND, tax_rate_);
     show_total(kSubTotal, t.subtotal);
     show_total(kTaxAmount, t.tax);
     show_total(kShipping, t.shiphand);
     show_total(kInvoiceAmount, t.amount);
-    store_amount(t);
     // The message line sits in the top of the frame.
     ui::Window& w = *table_->window();
     if (st_.StatusMessage.blank())
@@ -401,6 +413,10 @@ class LineItems {
     if (e == kOk && !tx.commit()) e = st_.db.last_error();
     if (e == kInvalidData) {
       st_.StatusMessage = kAmountTooLarge;
+      st_.console.beep();
+    } else if (e == kRecordNotFound) {
+      // Another station deleted the invoice (and its lines) meanwhile.
+      st_.StatusMessage = kInvoiceGone;
       st_.console.beep();
     } else if (e != kOk) {
       st_.StatusMessage = ErrorText(e);

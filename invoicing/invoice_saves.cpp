@@ -137,13 +137,23 @@ int StoredLinesTotal(Database& db, int32_t invno, double& total) {
 }
 
 int WriteInvoiceAmount(Station& st, int64_t inv_recno, const InvoiceTotals& totals) {
-  Decimal<9, 2> rounded;
-  if (!StoreInvoiceAmount(totals, rounded)) return kInvalidData;
   const INVRecord before = st.INV;
   if (!st.INVOICE.get_number(inv_recno)) {
     int e = Failed(st);
     st.INV = before;
     return e;
+  }
+  // Another station may have changed the shipping since the totals were
+  // worked out: the amount stored goes with the shipping stored.
+  InvoiceTotals t = totals;
+  if (st.INV.SHIPHAND.value() != totals.shiphand) {
+    t.shiphand = st.INV.SHIPHAND;
+    t.amount = (t.subtotal + t.shiphand) + t.tax;
+  }
+  Decimal<9, 2> rounded;
+  if (!StoreInvoiceAmount(t, rounded)) {
+    st.INV = before;
+    return kInvalidData;
   }
   if (st.INV.INVAMT == rounded) return kOk;
   st.INV.INVAMT = rounded;

@@ -63,9 +63,12 @@ int StoredLinesTotal(Database& db, int32_t invno, double& total);
 
 // Inside a transaction: stores the totals' amount (rounded to the cent) as
 // INV:INVAMT of invoice `inv_recno`, re-read so that only this field
-// changes (not written when it holds that amount already). kInvalidData when it does not fit the
-// invoice amount (ten places with two decimals); nothing is written then. The INV buffer holds the
-// invoice as stored afterwards (unchanged on failure).
+// changes (not written when it holds that amount already). When the
+// invoice as re-read has another shipping and handling than the totals
+// (another station changed it), the amount is worked out with the stored
+// one, so that the stored amount always goes with the stored shipping. kInvalidData when it does
+// not fit the invoice amount (ten places with two decimals); nothing is written then. The INV
+// buffer holds the invoice as stored afterwards (unchanged on failure).
 int WriteInvoiceAmount(Station& st, int64_t inv_recno, const InvoiceTotals& totals);
 
 }  // namespace inv

@@ -49,6 +49,7 @@ struct InvoiceList {
   KeyId key = INV_NOKEY;
   int passes = 0;               // passes of the table so far
   bool guard_ctrl_esc = false;  // the first key after an add sequence
+  bool ins_left_empty = false;  // an add sequence from Ins added nothing to the empty file
 
   // The add sequence: a form for each new invoice, one after the other,
   // until the operator leaves a form with Ctrl-Esc.
@@ -69,7 +70,10 @@ struct InvoiceList {
   // empty-file window.
   bool when_empty() {
     const bool opening = passes == 1;
-    form_for_empty();
+    // After Ins on the empty table the operator has had the add sequence
+    // already: the window follows at once.
+    if (!ins_left_empty) form_for_empty();
+    ins_left_empty = false;
     if (opening) return true;
     st.INVOICE.set(key);
     if (st.INVOICE.next()) return true;
@@ -103,6 +107,7 @@ struct InvoiceList {
         // invoice is the one the table puts the bar on.
         st.INVOICE.set(key);
         st.RecordAction = st.INVOICE.next() ? kDone : kAdd;
+        ins_left_empty = st.RecordAction == kAdd;
         return;
       case kDelete: {
         // Only the invoice holding the last number issued; the form checks

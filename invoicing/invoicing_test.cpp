@@ -186,9 +186,18 @@ TEST_F(InvoiceTest, ZeroOrATakenNumberIsRefusedOnTheNumberField) {
   // 0: a beep, the cursor stays on the number.
   EXPECT_FALSE(a.Run(*form, "0{Enter}"));
   EXPECT_EQ(a.Beeps(), beeps + 1);
+  // A negative number the same: invoice numbers count up from 1.
+  EXPECT_FALSE(a.Run(*form, "-5{Enter}"));
+  EXPECT_EQ(a.Beeps(), beeps + 2);
+  EXPECT_EQ(a.Row(4), ScreenRow({{1, kSide},
+                                 {9, "Invoice No :"},
+                                 {21, "-5"},
+                                 {52, "Date       :"},
+                                 {64, kToday},
+                                 {80, kSide}}));
   // 42 (taken): the message and a beep, the cursor on the number again.
   EXPECT_FALSE(a.Run(*form, "42{Enter}"));
-  EXPECT_EQ(a.Beeps(), beeps + 2);
+  EXPECT_EQ(a.Beeps(), beeps + 3);
   EXPECT_EQ(a.Row(1), ScreenRow({{1, "\xC9" + std::string(78, '\xCD') + "\xBB"},
                                  {26, ui::Centre("CREATES DUPLICATE KEY", 30)}}));
   // 44 is free: typed on the same field, it is taken.
@@ -310,6 +319,20 @@ TEST_F(InvoiceTest, PaymentUpToTheInvoiceAmountLessTheDepositToTheCent) {
   EXPECT_EQ(inv.AMTPAID.units, 5669);
   EXPECT_EQ(inv.CHQNO.str(), "CASH");
   EXPECT_EQ(Receipts().size(), 1u);
+}
+
+TEST_F(InvoiceTest, ThePaymentWindowsMessageGoesWhenTheNextFieldIsCompleted) {
+  // 70.00 is refused with the message; back on the cheque number and on
+  // again, the message goes, and 60.00 is taken.
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine +
+                                "{Esc}K{Enter}{Enter}70{Enter}{dump}{Up}{Enter}{dump}60{Enter}"));
+  const std::string side = "\xBA";
+  EXPECT_EQ(
+      a.Dumped(0, 15),
+      ScreenRow(
+          {{1, kSide}, {16, side}, {27, "Amt is > (Inv Amt - Deposit)"}, {65, side}, {80, kSide}}));
+  EXPECT_EQ(a.Dumped(1, 15), ScreenRow({{1, kSide}, {16, side}, {65, side}, {80, kSide}}));
+  EXPECT_EQ(Invoice(42).AMTPAID.units, 6000);
 }
 
 TEST_F(InvoiceTest, PaymentModeOtherThanCKGBeepsTwiceAndStays) {
@@ -448,6 +471,36 @@ TEST_F(InvoiceTest, LinesAreAddedChangedAndDeletedAndTheAmountFollowsThem) {
   EXPECT_TRUE(Receipts().empty());  // no payment asked on a change
 }
 
+TEST_F(InvoiceTest, AnItemLookUpLeftWithoutAChoiceEndsACtrlEnterRun) {
+  // Z9 is not an item: its table left with Esc keeps the line from being
+  // saved; A1 then goes through with the item's rate.
+  EXPECT_TRUE(
+      AddInvoice(a, kNewHeader + "Z9{Ctrl-Enter}{Esc}{dump}A1{Enter}3{Ctrl-Enter}{Ctrl-Esc}"));
+  EXPECT_EQ(
+      a.Dumped(0, 13),
+      ScreenRow(
+          {{1, kBar}, {4, "Z9"}, {56, "    0.00"}, {65, "   0.000"}, {75, " 0.00"}, {80, kBar}}));
+  EXPECT_EQ(Lines(42), 1);
+  a.st.INI.INVNO = 42;
+  a.st.INVITM.set_at(INI_INVNOKEY);
+  ASSERT_TRUE(a.st.INVITM.next());
+  EXPECT_EQ(a.st.INI.ITMCDGRP.str(), "A1");
+  EXPECT_EQ(a.st.INI.QTY.units, 300);
+  EXPECT_EQ(a.st.INI.RATE.units, 19995);
+}
+
+TEST_F(InvoiceTest, TheLineTableDoesNotKeepTheLineFormsMessage) {
+  // After a line is added, changed or deleted the table's top border is
+  // bare: "Record will be Added" and the like belong to the line form.
+  const std::string bare = ScreenRow({{1, "\xDA" + std::string(78, '\xC4') + "\xBF"}});
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{dump}{Enter}{Ctrl-Enter}{dump}{Ins}" +
+                                kWorkedLine + "{Del}{Enter}{dump}{Ctrl-Esc}"));
+  EXPECT_EQ(a.Dumped(0, 11), bare);
+  EXPECT_EQ(a.Dumped(1, 11), bare);
+  EXPECT_EQ(a.Dumped(2, 11), bare);
+  EXPECT_EQ(Lines(42), 1);
+}
+
 TEST_F(InvoiceTest, ItemNotOnFileIsLookedUpAndANewLineTakesItsRate) {
   // "A" is not an item: the item table opens at A1; Enter chooses it.
   EXPECT_TRUE(
@@ -486,6 +539,29 @@ TEST_F(InvoiceTest, LookUpsOfSalespersonTaxAndCustomer) {
   EXPECT_EQ(inv.CSTCD.str(), "C1");
   EXPECT_EQ(inv.SHPCD.str(), "");
   EXPECT_EQ(inv.TERMS.str(), "NET 30 DAY");
+}
+
+TEST_F(InvoiceTest, ACustomerLookUpLeftWithoutAChoiceEndsACtrlEnterRun) {
+  // Ctrl-Enter on a fresh form: the salesperson and tax tables choose
+  // their first rows; the customer table left with Esc ends the run on
+  // the customer code, and nothing is written.
+  a.st.INVOICE.clear();
+  a.st.RecordAction = kAdd;
+  auto form = OpenInvoiceForm(a.st);
+  EXPECT_FALSE(a.Run(*form, "{Ctrl-Enter}{Enter}{Enter}{Esc}"));
+  EXPECT_EQ(a.st.INVOICE.count(), 0);
+  EXPECT_EQ(Setup(a).INVNO, 41);
+  EXPECT_EQ(a.Row(10), ScreenRow({{1, kSide}, {9, "Cust Code  :"}, {21, "[      ]"}, {80, kSide}}));
+  // A ship-to code not on file, its table left with Esc: the same.
+  EXPECT_FALSE(a.Run(*form, "C1{Enter}ZZ{Ctrl-Enter}{Esc}"));
+  EXPECT_EQ(a.st.INVOICE.count(), 0);
+  // Blank again, the ship-to is accepted and the invoice is saved.
+  EXPECT_TRUE(a.Run(*form, " {Ctrl-Enter}" + kWorkedLine + "{Ctrl-Esc}"));
+  INVRecord inv = Invoice(42);
+  EXPECT_EQ(inv.CSTCD.str(), "C1");
+  EXPECT_EQ(inv.SHPCD.str(), "");
+  EXPECT_EQ(inv.SALEPERSON.str(), "S1");
+  EXPECT_EQ(inv.TAXCD.str(), "T1");
 }
 
 TEST_F(InvoiceTest, TaxCodeNotOnFileMeansNoTax) {
@@ -603,6 +679,47 @@ TEST_F(InvoiceTest, NoLineIsSavedForAnInvoiceAnotherStationDeleted) {
   EXPECT_NE(a.Row(9).find("INVOICE DELETED MEANWHILE"), std::string::npos) << a.Row(9);
   EXPECT_EQ(a.st.INVITM.count(), 0);
   EXPECT_FALSE(HasInvoice(42));
+}
+
+TEST_F(InvoiceTest, TheAmountStoredWithALineGoesWithTheShippingAsStoredNow) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
+  TestStation b(dir.path());
+  // A is adding a line to 42 (shipping 5.00 in its buffer); B changes the
+  // shipping to 7.00 meanwhile.
+  Invoice(42);
+  a.st.INVITM.clear();
+  a.st.RecordAction = kAdd;
+  auto line = OpenLineForm(a.st, 8.25);
+  EXPECT_FALSE(a.Run(*line, "B1{Enter}1{Enter}"));
+  b.st.INV.INVNO = 42;
+  ASSERT_TRUE(b.st.INVOICE.get(INV_NOKEY));
+  b.st.RecordAction = kChange;
+  EXPECT_TRUE(b.Run(INVFRM, "{Enter}{Enter}{Enter}{Enter}{Enter}7{Ctrl-Enter}{Ctrl-Esc}"));
+  EXPECT_EQ(b.st.INV.SHIPHAND.units, 700);
+  EXPECT_EQ(a.st.INV.SHIPHAND.units, 500);
+  EXPECT_TRUE(a.Run(*line, "{Ctrl-Enter}"));
+  // (56.98575 + 1.005 + 7.00) + 57.99075 x 8.25 % = 69.7749...
+  INVRecord inv = Invoice(42);
+  EXPECT_EQ(inv.SHIPHAND.units, 700);
+  EXPECT_EQ(inv.INVAMT.units, 6977);
+}
+
+TEST_F(InvoiceTest, TheLineTableSaysSoWhenAnotherStationDeletedItsInvoice) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{Ctrl-Esc}"));
+  TestStation b(dir.path());
+  // While A is in 42's lines, B deletes 42 (the printout key lets B act).
+  a.st.printouts.INVPRT = [&](Station&) {
+    b.st.INV.INVNO = 42;
+    ASSERT_TRUE(b.st.INVOICE.get(INV_NOKEY));
+    b.st.RecordAction = kDelete;
+    EXPECT_TRUE(b.Run(INVFRM, "{Enter}"));
+  };
+  Invoice(42);
+  a.st.RecordAction = kChange;
+  EXPECT_FALSE(a.Run(INVFRM, "{Ctrl-Enter}{F2}{dump}"));
+  EXPECT_FALSE(HasInvoice(42));
+  EXPECT_EQ(a.Dumped(0, 11), ScreenRow({{1, "\xDA" + std::string(78, '\xC4') + "\xBF"},
+                                        {26, ui::Centre("INVOICE DELETED MEANWHILE", 30)}}));
 }
 
 TEST_F(InvoiceTest, TheLineTableShowsSixLinesAPage) {
@@ -741,6 +858,28 @@ TEST_F(InvoiceTableTest, AnEmptyFileOpensTheAddSequenceAndCtrlEscEndsIt) {
   EXPECT_EQ(a.Dumped(3, 9).substr(0, 8), "      42");  // still the table
   EXPECT_EQ(a.st.INVOICE.count(), 1);
   EXPECT_EQ(Setup(a).INVNO, 42);
+}
+
+TEST_F(InvoiceTableTest, InsOnTheEmptyTableEndsInTheEmptyFileWindow) {
+  // Opened on the empty file: the add sequence, left at once, ends in the
+  // empty table. Ins there starts one more; left with the file still
+  // empty, the empty-file window follows at once (no third sequence), and
+  // any key leads back to the menu.
+  a.st.RecordAction = kDone;
+  EXPECT_TRUE(a.Run(INVTBL, "N{Ctrl-Esc}{dump}{Ins}{dump}{Ctrl-Esc}{dump}x"));
+  const std::string form42 = ScreenRow({{1, kSide},
+                                        {9, "Invoice No :"},
+                                        {21, "42"},
+                                        {52, "Date       :"},
+                                        {64, kToday},
+                                        {80, kSide}});
+  EXPECT_EQ(a.Dumped(0, 2),
+            ScreenRow({{15, "I N V O I C E S    B Y     I N V O I C E  N U M B E R"}}));
+  EXPECT_EQ(a.Dumped(1, 4), form42);
+  EXPECT_EQ(
+      a.Dumped(2, 12),
+      ScreenRow({{16, "\xB3"}, {20, "Records not available in the Invoice Table."}, {65, "\xB3"}}));
+  EXPECT_EQ(a.st.INVOICE.count(), 0);
 }
 
 TEST_F(InvoiceTableTest, CtrlEscInTheLinesEndsTheAddSequence) {

@@ -165,8 +165,12 @@ struct Label {
     add2 = c.ADD2.raw();
     city = c.CITY.raw();
     state = c.STATE.raw();
-    // The zip as printed (digits and the hyphen of a ZIP+4), cut to 6.
-    zip = ui::ZipText(c.ZIP.raw());
+    // The first 6 characters of the zip as printed. A ZIP+4 cut there
+    // would end on its hyphen; the label shows the five digits without it.
+    std::string z = ui::ZipText(c.ZIP.raw());
+    if (z.size() > 6) z.resize(6);
+    if (!z.empty() && z.back() == '-') z.pop_back();
+    zip = z;
   }
 };
 

@@ -193,7 +193,7 @@ TEST_F(MasterReportsTest, MailingListOfOneCustomerWithFurtherCustomersFollowing)
   ASSERT_EQ(printed.size(), 1u);
   const std::string& r = printed[0];
   EXPECT_NE(r.find("\r\n" + Cols({{10, "Bob Baker"}}, 79) + "\r\n"), std::string::npos);
-  EXPECT_NE(r.find("\r\n" + Cols({{10, "Peoria"}, {26, "IL"}, {29, "61602-"}}, 74) + "\r\n"),
+  EXPECT_NE(r.find("\r\n" + Cols({{10, "Peoria"}, {26, "IL"}, {29, "61602"}}, 74) + "\r\n"),
             std::string::npos);
   EXPECT_EQ(r.find("Cid Cole"), std::string::npos);
 }

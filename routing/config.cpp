@@ -107,25 +107,29 @@ std::string GET_FILENAME(Station& st) {
   w.alert(ui::kCtrlEnter);
   w.alert(ui::kCtrlEsc);
   w.alert(ui::kF4);
+  // Why a name was refused, on the row under the entry (a beep alone
+  // leaves the operator guessing).
+  auto say = [&](std::string_view why) {
+    w.blank(3, 2, 3, 50);
+    w.text(3, 2, ui::Centre(why, 49), kKeyColour);
+  };
   // The name check: true when the name is good; it is then shown
   // expanded (when that fits the entry).
-  // A refused name beeps and says why on the row under the entry.
-  auto reason = [&](int err) {
-    std::string text = err == kOk ? "" : ErrorText(err);
-    text.resize(47, ' ');
-    w.text(3, 3, text);
-  };
   auto name_ok = [&] {
     std::string typed = name.str();
     int err = kOk;
     std::string full = FILEVALID(typed, &err);
-    if (err == kOk && IsReportFile(st, typed, full)) err = kInvalidFilename;
-    reason(err);
-    if (err != kOk) {
+    bool own = err == kOk && IsReportFile(st, typed, full);
+    if (err != kOk || own) {
       st.console.beep();
+      if (own)
+        say("That is the report file's own name");
+      else if (!TrimRight(typed).empty())
+        say(ErrorText(err));
       w.select(2);
       return false;
     }
+    say("");
     expanded = full;
     if (full.size() <= 34) {
       name = full;

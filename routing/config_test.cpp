@@ -8,6 +8,7 @@
 #include "routing/routing.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/test_station.h"
+#include "ui/console.h"
 #include "ui/form.h"
 
 namespace inv {
@@ -133,19 +134,22 @@ TEST_F(ConfigTest, GetFileNameReturnsTheExpandedNameOrNothing) {
   }
 }
 
-// A refused name says why under the entry, beside the beep; the reason
-// goes once a good name is typed.
-TEST_F(ConfigTest, ARefusedFileNameSaysWhy) {
+TEST_F(ConfigTest, ARefusedNameSaysWhyUnderTheEntry) {
   std::string target = dir.str() + "/ok.prn";
-  EXPECT_TRUE(t.Run(GetName, "december-taxes.txt{Enter}{dump}" + dir.str() +
-                                 "/none/x.prn{Enter}{dump}" + target + "{Enter}{dump}{Enter}"));
-  EXPECT_EQ(g_name, target);
-  auto reason = [](const char* text) {
-    return ScreenRow({{11, "\xB3"}, {13, text}, {61, "\xB3"}});
+  EXPECT_TRUE(t.Run(GetName,
+                    "toolongname.txt{Enter}{dump}"  // 11 characters before the dot
+                    "/nosuchdir/a.txt{Enter}{dump}"
+                    "device.prn{Enter}{dump}" +
+                        target + "{Enter}{dump}{Enter}"));
+  auto row = [](const std::string& text) {
+    return ScreenRow({{11, "\xB3"}, {12, ui::Centre(text, 49)}, {61, "\xB3"}});
   };
-  EXPECT_EQ(t.Dumped(0, 17), reason("INVALID FILENAME"));
-  EXPECT_EQ(t.Dumped(1, 17), reason("PATH NOT FOUND"));
-  EXPECT_EQ(t.Dumped(2, 17), reason(""));
+  EXPECT_EQ(t.Dumped(0, 17), row("INVALID FILENAME"));
+  EXPECT_EQ(t.Dumped(1, 17), row("PATH NOT FOUND"));
+  EXPECT_EQ(t.Dumped(2, 17), row("That is the report file's own name"));
+  EXPECT_EQ(t.Dumped(3, 17), row("")) << "cleared once a name is taken";
+  EXPECT_EQ(g_name, target);
+  EXPECT_EQ(t.Beeps(), 3);
 }
 
 TEST_F(ConfigTest, F4OpensTheSetUpAndTheNameGoesOn) {

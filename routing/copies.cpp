@@ -94,17 +94,19 @@ int GET_CPY(Station& st) {
   }
 }
 
-bool PRINTR_READY(Station& st) {
+std::unique_ptr<Printer> ReadyPrinter(Station& st) {
   std::string port = st.CurrentPort.str();
   NotReadyWindow window(st, port);
   for (;;) {
     std::string detail;
     std::unique_ptr<Printer> printer = PrinterForPort(st.db.dir(), port);
     PortState s = printer->status(&detail);
-    if (s == PortState::kReady) return true;
-    if (!window.ask(s, detail, printer->where())) return false;
+    if (s == PortState::kReady) return printer;
+    if (!window.ask(s, detail, printer->where())) return nullptr;
   }
 }
+
+bool PRINTR_READY(Station& st) { return ReadyPrinter(st) != nullptr; }
 
 std::string GETCTLSTR(Station& st, int code) {
   st.PRN.ID = st.CurrentPrinter.str();

@@ -126,10 +126,8 @@ class CupsPrinter : public Printer {
       say(reasons);
       return PortState::kOutOfPaper;
     }
-    if (state == IPP_PSTATE_PROCESSING) {
-      say("Printing another job");
-      return PortState::kBusy;
-    }
+    // A queue printing another job takes ours after it: the spooler is
+    // there for that, so it is not busy in the not-ready sense.
     // A stopped (disabled) queue would take the job and hold it.
     if (state == IPP_PSTATE_STOPPED) {
       say("Stopped" + (reasons.empty() ? std::string() : " (" + reasons + ")"));

@@ -68,10 +68,11 @@ int RunTool(std::vector<std::string> args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A listener for one connection, keeping what it receives.
+// A listener for one connection, keeping what it receives; or, with
+// `reads` false, a printer that takes the connection and then nothing.
 class Listener {
  public:
-  Listener() {
+  explicit Listener(bool reads = true) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -83,8 +84,10 @@ class Listener {
     getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
     port_ = ntohs(a.sin_port);
     listen(fd_, 1);
-    thread_ = std::thread([this] {
+    thread_ = std::thread([this, reads] {
       int c = accept(fd_, nullptr, nullptr);
+      accepted_ = c >= 0;
+      while (!reads && !stopping_) std::this_thread::sleep_for(10ms);
       char buf[4096];
       ssize_t n;
       while (c >= 0 && (n = read(c, buf, sizeof buf)) > 0) got_.append(buf, static_cast<size_t>(n));
@@ -94,6 +97,13 @@ class Listener {
   }
   ~Listener() { stop(); }
   int port() const { return port_; }
+  // Waits up to 20 s for the connection.
+  bool connected() {
+    auto until = std::chrono::steady_clock::now() + 20s;
+    while (!accepted_ && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(20ms);
+    return accepted_;
+  }
   // What arrived once the sender closed (waits up to 20 s).
   std::string received() {
     auto until = std::chrono::steady_clock::now() + 20s;
@@ -104,6 +114,7 @@ class Listener {
 
  private:
   void stop() {
+    stopping_ = true;
     if (fd_ >= 0) {
       shutdown(fd_, SHUT_RDWR);
       close(fd_);
@@ -115,6 +126,8 @@ class Listener {
   int port_ = 0;
   std::string got_;
   std::atomic<bool> closed_{false};
+  std::atomic<bool> accepted_{false};
+  std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
 
@@ -195,6 +208,26 @@ TEST_F(CupsTest, ARawJobReachesThePrinterByteForByte) {
   PortTarget t = ResolvePort(data.path(), "LPT1");
   EXPECT_EQ(t.kind, PortTarget::kCups);
   EXPECT_EQ(t.target, "office");
+}
+
+TEST_F(CupsTest, AQueuePrintingAnotherJobTakesTheReportAfterIt) {
+  // The spooler queues jobs: a colleague's job on the printer is no reason
+  // to call it not ready.
+  Listener stalled(false);
+  ASSERT_TRUE(AddQueue("shared", stalled.port()));
+  auto p = MakeCupsPrinter("shared");
+  std::string error;
+  auto first = p->open(&error, nullptr);
+  ASSERT_TRUE(first) << error;
+  first->put("a colleague's job\r\n");
+  ASSERT_TRUE(first->finish()) << first->error();
+  ASSERT_TRUE(stalled.connected()) << "the first job did not start";
+  std::string detail;
+  EXPECT_EQ(p->status(&detail), PortState::kReady) << detail;
+  auto second = p->open(&error, nullptr);
+  ASSERT_TRUE(second) << error;
+  second->put("our report\r\n");
+  EXPECT_TRUE(second->finish()) << second->error();
 }
 
 TEST_F(CupsTest, AStoppedOrRejectingQueueIsNotReady) {

@@ -132,9 +132,16 @@ class FdOutput : public Output {
   std::function<bool()> cancelled_;
 };
 
+// A device printer keeps the descriptor of a status check that found it
+// ready and prints through it: a FIFO reader that stops at end of file
+// ("cat lp > out") would otherwise take the check's close for the end of
+// the print and be gone when the print opens the FIFO.
 class DevicePrinter : public Printer {
  public:
   explicit DevicePrinter(PortTarget t) : t_(std::move(t)) {}
+  ~DevicePrinter() override {
+    if (held_ >= 0) ::close(held_);
+  }
   std::string where() const override { return t_.target; }
 
   PortState status(std::string* detail) override {
@@ -180,14 +187,21 @@ class DevicePrinter : public Printer {
       s = StateOfErrno(err);
       why = ErrnoText(err);
     }
-    ::close(fd);
+    if (held_ >= 0) ::close(held_);
+    held_ = -1;
+    if (s == PortState::kReady)
+      held_ = fd;
+    else
+      ::close(fd);
     if (detail) *detail = why;
     return s;
   }
 
   std::unique_ptr<Output> open(std::string* error, std::function<bool()> cancelled) override {
     IgnoreSigpipe();
-    int fd = ::open(t_.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = held_;
+    held_ = -1;
+    if (fd < 0) fd = ::open(t_.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
       if (error) *error = t_.target + ": " + ErrnoText(errno);
       return nullptr;
@@ -197,6 +211,7 @@ class DevicePrinter : public Printer {
 
  private:
   PortTarget t_;
+  int held_ = -1;
 };
 
 // A plain file as a printer: every print is appended.

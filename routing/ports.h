@@ -105,7 +105,9 @@ class Printer {
   // Where it is: the device or file path, "CUPS queue NAME", or empty.
   virtual std::string where() const { return ""; }
   // Asks the printer whether it can take a report now; `detail` gets the
-  // system's message when it cannot.
+  // system's message when it cannot. A device found ready stays connected
+  // until open() (or the printer goes), which prints through that
+  // connection.
   virtual PortState status(std::string* detail) = 0;
   // Opens the stream of one print; nullptr with `error` set when it cannot
   // be opened. `cancelled` is asked while a write waits for the printer
@@ -117,8 +119,9 @@ class Printer {
 // has it, non-blocking writes with the target's time-out), a plain file
 // (appended to, always ready), a CUPS queue (its state read over IPP
 // before printing: media-empty or media-needed is out of paper,
-// processing another job busy, stopped (disabled) an I/O error, a
-// queue not accepting jobs an I/O error; the report goes as one raw job),
+// stopped (disabled) an I/O error, a queue not accepting jobs an I/O
+// error; one printing another job is ready, as the job waits its turn
+// there; the report goes as one raw job),
 // or for kNone one that is never ready, with `why` as its message.
 std::unique_ptr<Printer> MakePrinter(const PortTarget& target, std::string why = "");
 

@@ -45,7 +45,8 @@ std::FILE* OpenReportForCopy(Station& st, const std::filesystem::path& report) {
 Branch PrinterBranch(Station& st, const std::filesystem::path& report) {
   int copies = GET_CPY(st);
   if (copies < 1) return Branch::kMenu;
-  if (!PRINTR_READY(st)) return Branch::kMenu;
+  std::unique_ptr<Printer> printer = ReadyPrinter(st);
+  if (!printer) return Branch::kMenu;
   ui::Window w(st.console, 6, 40, 15, 21, kProgressColour);
   w.frame(ui::Frame::kSingle);
   w.text(2, 11, "Printing report ....");
@@ -54,20 +55,25 @@ Branch PrinterBranch(Station& st, const std::filesystem::path& report) {
   st.console.refresh();
 
   std::string port = st.CurrentPort.str();
-  std::unique_ptr<Printer> printer = PrinterForPort(st.db.dir(), port);
   // Esc is looked for between blocks and while a write waits for the
   // printer; once seen, the trailer is written, waiting for the printer
-  // as long as it takes data.
+  // as long as it takes data, unless Esc is pressed once more: a printer
+  // that takes nothing would keep the operator waiting for its time-out.
   bool esc_seen = false;
   bool esc_stops_waiting = true;
+  bool stop_trailer = false;
   std::string error;
   std::unique_ptr<Output> out = printer->open(&error, [&] {
-    if (esc_stops_waiting && !esc_seen && EscPressed(st)) esc_seen = true;
-    return esc_stops_waiting && esc_seen;
+    if (!esc_stops_waiting) {
+      if (!stop_trailer && EscPressed(st)) stop_trailer = true;
+      return stop_trailer;
+    }
+    if (!esc_seen && EscPressed(st)) esc_seen = true;
+    return esc_seen;
   });
   if (!out) {
     ErrorNotice(st.console, {"The printer on port " + port + " cannot be opened:", error,
-                             "The report is kept: try again or choose another destination."});
+                             "The report is kept: try again or another destination."});
     return Branch::kMenu;
   }
   std::FILE* f = OpenReportForCopy(st, report);
@@ -112,7 +118,7 @@ Branch PrinterBranch(Station& st, const std::filesystem::path& report) {
   // kFailed: the operator chose Cancel in the not-ready window.
   if (end == CopyEnd::kComplete && !out->finish())
     ErrorNotice(st.console, {"Printing on port " + port + " failed:", out->error(),
-                             "The report is kept: try again or choose another destination."});
+                             "The report is kept: try again or another destination."});
   return Branch::kMenu;
 }
 

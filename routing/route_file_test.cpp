@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -107,6 +108,20 @@ TEST_F(RouteTest, ThreeCopiesGoToThePrinterWithItsControlStrings) {
   EXPECT_FALSE(report_exists());
 }
 
+TEST_F(RouteTest, AMissingPrinterDefinitionStopsOncePerPrint) {
+  ASSERT_TRUE(t.st.QV5CNFG.get_number(1));
+  t.st.CFG.PNTRD = "GONE PRINTER";
+  t.st.CFG.PORTD = "LPT1";
+  ASSERT_TRUE(t.st.QV5CNFG.change());
+  // Three copies of a report with three different markers: one stop
+  // window, continued with Enter; then the menu again.
+  EXPECT_TRUE(t.Run(Route, "{Right}{Enter}3{Enter}{Enter}{dump}{Enter}{dump}{Esc}"));
+  EXPECT_NE(t.snapshots.str().find("RECORD NOT FOUND"), std::string::npos);
+  EXPECT_NE(t.Dumped(1, 12).find("Send report to:"), std::string::npos) << t.Dumped(1, 12);
+  const std::string plain = "Title\r\nwide line\tend\r\n\x0c";
+  EXPECT_EQ(Slurp(printer_out()), plain + plain + plain);
+}
+
 TEST_F(RouteTest, ScreenPrinterAndDiskAllWorkFromTheSameReport) {
   std::string target = (dir.path() / "copy.prn").string();
   ASSERT_LE(target.size(), 34u) << "the test types the name into a 34-column entry";
@@ -139,12 +154,23 @@ TEST_F(RouteTest, EscDuringACopyWritesTheTrailerAndEndsRoutingAtOnce) {
   EXPECT_FALSE(report_exists());
 }
 
-// Esc once 300 ms have passed since the first look: by then the copy
-// spends its time waiting for the slow printer, so the Esc is seen there.
+// One Esc pressed 300 ms after the first look (a second one 300 ms later
+// when g_esc_presses is 2): by then the copy spends its time waiting for
+// the slow printer, so the Esc is seen there. Each press is seen once.
 std::chrono::steady_clock::time_point g_first_look;
+int g_esc_presses = 1;
+int g_esc_seen = 0;
 bool EscAfterAWhile(Station&) {
-  if (g_esc_checks++ == 0) g_first_look = std::chrono::steady_clock::now();
-  return std::chrono::steady_clock::now() - g_first_look > std::chrono::milliseconds(300);
+  if (g_esc_checks++ == 0) {
+    g_first_look = std::chrono::steady_clock::now();
+    g_esc_seen = 0;
+  }
+  auto since = std::chrono::steady_clock::now() - g_first_look;
+  if (g_esc_seen < g_esc_presses && since > std::chrono::milliseconds(300 * (g_esc_seen + 1))) {
+    ++g_esc_seen;
+    return true;
+  }
+  return false;
 }
 
 TEST_F(RouteTest, EscWhileASlowPrinterTakesDataStillEndsWithTheTrailer) {
@@ -184,6 +210,29 @@ TEST_F(RouteTest, EscWhileASlowPrinterTakesDataStillEndsWithTheTrailer) {
   EXPECT_FALSE(report_exists());
 }
 
+TEST_F(RouteTest, ASecondEscStopsWaitingForAPrinterThatTakesNothing) {
+  // The printer takes nothing more once the pipe is full; the first Esc
+  // ends the print, the trailer then waits for the printer, and the next
+  // Esc ends that wait too instead of the printer's 20 s.
+  std::string fifo = (dir.path() / "lp").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(dir.path() / "ports.conf", std::ios::trunc)
+      << "LPT1 device:" << fifo << " timeout=20\n";
+  std::ofstream(ReportFilePath(t.st), std::ios::binary | std::ios::trunc)
+      << std::string(400000, 'r');
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  SetEscCheckForTesting(EscAfterAWhile);
+  g_esc_presses = 2;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(t.Run(Route, "{Right}{Enter}{Enter}{Enter}"));
+  auto took = std::chrono::steady_clock::now() - start;
+  g_esc_presses = 1;
+  ::close(reader);
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_FALSE(report_exists());
+}
+
 std::string g_fifo;
 int g_reader = -1;
 int g_status_calls = 0;
@@ -212,6 +261,65 @@ TEST_F(RouteTest, RetryPrintsOnceTheOffLinePrinterComesOnLine) {
   ssize_t n = ::read(g_reader, buf, sizeof buf);
   ::close(g_reader);
   EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), kPrinted);
+}
+
+// A printer that takes its time to answer whether it is ready, as a
+// person does who reads the not-ready window before pressing Retry.
+class SlowToAsk : public Printer {
+ public:
+  explicit SlowToAsk(std::unique_ptr<Printer> inner) : inner_(std::move(inner)) {}
+  std::string where() const override { return inner_->where(); }
+  PortState status(std::string* detail) override {
+    PortState s = inner_->status(detail);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return s;
+  }
+  std::unique_ptr<Output> open(std::string* error, std::function<bool()> cancelled) override {
+    return inner_->open(error, std::move(cancelled));
+  }
+
+ private:
+  std::unique_ptr<Printer> inner_;
+};
+
+TEST_F(RouteTest, AFifoReaderThatStopsAtEndOfFileGetsTheWholePrint) {
+  // Like "cat lp > out": the reader waits for a writer, reads to end of
+  // file and stops. Asking whether it is ready must not end it.
+  g_fifo = (dir.path() / "lp").string();
+  ASSERT_EQ(mkfifo(g_fifo.c_str(), 0600), 0);
+  std::string got;
+  std::atomic<pid_t> tid{0};
+  std::thread cat([&] {
+    tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    int fd = ::open(g_fifo.c_str(), O_RDONLY);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+  });
+  // Wait until the reader waits in its open for a writer.
+  for (int i = 0; i < 1000; ++i) {
+    if (tid != 0) {
+      std::ifstream sc("/proc/self/task/" + std::to_string(tid) + "/syscall");
+      long nr = -1;
+      if (sc >> nr && nr == SYS_openat) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  SetPrinterFactoryForTesting([](std::string_view) -> std::unique_ptr<Printer> {
+    PortTarget t;
+    t.kind = PortTarget::kDevice;
+    t.target = g_fifo;
+    return std::make_unique<SlowToAsk>(MakePrinter(t));
+  });
+  EXPECT_TRUE(t.Run(Route, "{Right}{Enter}3{Enter}{Enter}{dump}{Esc}"));
+  SetPrinterFactoryForTesting(nullptr);
+  // Should the reader still wait (no print reached it), let it go.
+  int release = ::open(g_fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (release >= 0) ::close(release);
+  cat.join();
+  EXPECT_EQ(got, kPrinted + kPrinted + kPrinted);
+  EXPECT_NE(t.Dumped(0, 12).find("Send report to:"), std::string::npos) << t.Dumped(0, 12);
 }
 
 TEST_F(RouteTest, AKeyScriptsEscAfterThePrintLeavesTheMenuAndDoesNotCancelTheCopy) {
@@ -273,6 +381,30 @@ TEST_F(RouteTest, ADiskTargetThatCannotBeWrittenIsSaidAndTheReportKept) {
   EXPECT_NE(shot.find("File too large"), std::string::npos) << shot;
   EXPECT_NE(shot.find("The incomplete file was deleted."), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(RouteTest, AnErrorWindowWrapsALongLineInsteadOfCuttingIt) {
+  EXPECT_TRUE(t.Run(
+      [](Station& st) {
+        ErrorNotice(st.console,
+                    {"Printing on port LPT1 failed:",
+                     "/var/spool/office/printers/second-floor/laser-printer-number-two.out",
+                     "The report is kept: try again or choose another destination."});
+      },
+      "{dump}x"));
+  const std::string side = "\xBA";
+  auto row = [&](const std::string& text) {
+    return ScreenRow({{10, side}, {13, text}, {71, side}});
+  };
+  EXPECT_EQ(t.Dumped(0, 8), ScreenRow({{10, "\xC9" + std::string(26, '\xCD') + " Error " +
+                                                std::string(27, '\xCD') + "\xBB"}}));
+  EXPECT_EQ(t.Dumped(0, 10), row("Printing on port LPT1 failed:"));
+  EXPECT_EQ(t.Dumped(0, 11), row("/var/spool/office/printers/second-floor/laser-printer-nu"));
+  EXPECT_EQ(t.Dumped(0, 12), row("mber-two.out"));
+  EXPECT_EQ(t.Dumped(0, 13), row("The report is kept: try again or choose another"));
+  EXPECT_EQ(t.Dumped(0, 14), row("destination."));
+  EXPECT_EQ(t.Dumped(0, 16),
+            ScreenRow({{10, side}, {27, "Press any key to continue..."}, {71, side}}));
 }
 
 TEST_F(RouteTest, TheReportFileItselfIsRefusedAsTarget) {

@@ -1,5 +1,8 @@
 #include "routing/routing_windows.h"
 
+#include <vector>
+
+#include "data/record_manager.h"
 #include "routing/routing.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
@@ -10,13 +13,42 @@ namespace {
 bool (*g_esc_check)(Station&) = nullptr;
 }
 
+namespace {
+
+// Lines of at most `width` characters: a longer line breaks at its last
+// blank that leaves a piece of at most `width`, else (a path, say) after
+// `width` characters.
+std::vector<std::string> Wrapped(std::initializer_list<std::string> lines, size_t width) {
+  std::vector<std::string> out;
+  for (std::string_view rest : lines) {
+    while (rest.size() > width) {
+      size_t blank = rest.rfind(' ', width);
+      if (blank == std::string_view::npos || blank == 0) {
+        out.emplace_back(rest.substr(0, width));
+        rest.remove_prefix(width);
+      } else {
+        out.emplace_back(rest.substr(0, blank));
+        rest.remove_prefix(blank + 1);
+      }
+    }
+    out.emplace_back(rest);
+  }
+  return out;
+}
+
+}  // namespace
+
 void ErrorNotice(ui::Console& console, std::initializer_list<std::string> lines) {
-  int rows = static_cast<int>(lines.size()) + 5;
+  // Room for the frame, a blank row above and below the text and the
+  // last row's prompt.
+  std::vector<std::string> text = Wrapped(lines, 56);
+  if (text.size() > 19) text.resize(19);
+  int rows = static_cast<int>(text.size()) + 5;
   ui::Window w(console, rows, 62, 0, 0, ui::kStopColour);
   w.frame(ui::Frame::kDouble);
   w.text(1, 28, " Error ");
   int r = 3;
-  for (const std::string& line : lines) w.text(r++, 4, line.substr(0, 56));
+  for (const std::string& line : text) w.text(r++, 4, line);
   w.text(rows - 1, 18, "Press any key to continue...");
   console.hide_cursor();
   console.get_key();
@@ -78,9 +110,14 @@ bool NotReadyWindow::ask(PortState reason, std::string_view detail, std::string_
 }
 
 std::string ControlStrings::operator()(int code) {
+  if (missing_) return "";
   auto it = known_.find(code);
-  if (it == known_.end()) it = known_.emplace(code, GETCTLSTR(st_, code)).first;
-  return it->second;
+  if (it != known_.end()) return it->second;
+  // One look whether the definition is there: when it is not, GETCTLSTR's
+  // stop window is shown once and every marker of the print is blank.
+  st_.PRN.ID = st_.CurrentPrinter.str();
+  if (!st_.QV5PNTR.get(PRN_PNTR_KEY)) missing_ = true;
+  return known_.emplace(code, GETCTLSTR(st_, code)).first->second;
 }
 
 bool EscPressed(Station& st) {

@@ -16,8 +16,9 @@
 namespace inv {
 
 // A centred window, white on red, framed, titled "Error", showing `lines`
-// (each cut to 56 characters) and "Press any key to continue..."; waits for
-// one key and closes. For errors of a destination or of the report file.
+// (a line longer than 56 characters wrapped onto the next rows) and "Press
+// any key to continue..."; waits for one key and closes. For errors of a destination or of the
+// report file.
 void ErrorNotice(ui::Console& console, std::initializer_list<std::string> lines);
 
 // The printer-not-ready window: 10 x 39 at row 9, column 22, "PRINTER
@@ -37,14 +38,20 @@ class NotReadyWindow {
   std::optional<ui::Window> w_;
 };
 
+// PRINTR_READY that hands over the printer it found ready (nullptr when
+// the operator cancelled): the print goes through the printer that was
+// asked, so a device keeps the connection its status check opened.
+std::unique_ptr<Printer> ReadyPrinter(Station& st);
+
 // The printer and port of the slot CFG:LASTPNTR names ("A", "B", "C", any
 // other value D) become CurrentPrinter and CurrentPort, read afresh so that
 // a set-up saved on any station counts at the next print; a blank printer
 // or port is "EPSON FX SERIES" or "LPT1".
 void UseConfiguredPrinter(Station& st);
 
-// The control strings of a copy, each read once (GETCTLSTR) and then kept,
-// so that a missing printer definition stops once, not at every marker.
+// The control strings of a print, each read once (GETCTLSTR) and then
+// kept; a missing printer definition stops once (GETCTLSTR's stop window),
+// not at every marker or every code, and leaves every marker blank.
 class ControlStrings {
  public:
   explicit ControlStrings(Station& st) : st_(st) {}
@@ -53,6 +60,7 @@ class ControlStrings {
  private:
   Station& st_;
   std::map<int, std::string> known_;
+  bool missing_ = false;
 };
 
 // True when a key is waiting and it is Esc; other waiting keys are taken

@@ -20,6 +20,7 @@
 #include "data/record_manager.h"
 #include "data/sqlite_storage.h"
 #include "tests/support/invoice_runner.h"
+#include "tests/support/sql_rows.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -30,21 +31,9 @@ using inv::testkit::WriteFile;
 
 // The rows of a query on a plain connection, columns joined by '|'.
 std::vector<std::string> Query(const std::filesystem::path& dir, const std::string& sql) {
-  std::vector<std::string> out;
   sqlite3* raw = nullptr;
   EXPECT_EQ(sqlite3_open((dir / inv::kDatabaseFileName).c_str(), &raw), SQLITE_OK);
-  sqlite3_stmt* s = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(raw, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
-  while (s && sqlite3_step(s) == SQLITE_ROW) {
-    std::string line;
-    for (int i = 0; i < sqlite3_column_count(s); ++i) {
-      if (i) line += "|";
-      const unsigned char* t = sqlite3_column_text(s, i);
-      line += t ? reinterpret_cast<const char*>(t) : "NULL";
-    }
-    out.push_back(line);
-  }
-  sqlite3_finalize(s);
+  std::vector<std::string> out = inv::testkit::SqlRows(raw, sql);
   sqlite3_close(raw);
   return out;
 }
