@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "data/command_options.h"
+#include "data/pg_storage.h"
 
 namespace inv {
 
@@ -20,21 +21,35 @@ std::optional<int> ParseClock(const std::string& text) {
   return hour * 60 + minute;
 }
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* backup_env) {
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const char* backup_env,
+                                   const char* database_env) {
   ParsedCommandLine out;
   ProgramOptions& o = out.options;
   if (backup_env != nullptr && *backup_env != '\0') o.backup_program = backup_env;
+  if (database_env != nullptr && *database_env != '\0') o.database = database_env;
   std::optional<std::string> data;
   auto fail = [&out](std::string message) {
     out.error = std::move(message);
     return out;
   };
 
-  enum { kHelp, kVersion, kAttributes, kCheck, kData, kKeys, kToday, kNow, kBackup };
+  enum {
+    kHelp,
+    kVersion,
+    kAttributes,
+    kCheck,
+    kData,
+    kKeys,
+    kToday,
+    kNow,
+    kBackup,
+    kDatabase,
+    kCopyTo
+  };
   const std::vector<OptionSpec> specs = {
-      {"help", false, 'h'}, {"version", false}, {"attributes", false},
-      {"check", false},     {"data", true},     {"keys", true},
-      {"today", true},      {"now", true},      {"backup-program", true},
+      {"help", false, 'h'},     {"version", false}, {"attributes", false}, {"check", false},
+      {"data", true},           {"keys", true},     {"today", true},       {"now", true},
+      {"backup-program", true}, {"database", true}, {"copy-to", true},
   };
   // What an option needs when its value is missing or empty.
   auto needs = [](size_t spec) -> std::string {
@@ -49,6 +64,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const c
         return "--now needs a time of day (hh:mm)";
       case kBackup:
         return "--backup-program needs a program name or path";
+      case kDatabase:
+        return "--database needs a connection URI (postgresql://...)";
+      case kCopyTo:
+        return "--copy-to needs a connection URI (postgresql://...) or a directory";
       default:
         return "";
     }
@@ -92,6 +111,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const c
         if (v.empty()) return fail(needs(kBackup));
         o.backup_program = v;
         break;
+      case kDatabase:
+        if (v.empty()) return fail(needs(kDatabase));
+        o.database = v;
+        break;
+      case kCopyTo:
+        if (v.empty()) return fail(needs(kCopyTo));
+        o.copy_to = v;
+        break;
     }
   }
   switch (parsed.error) {
@@ -110,6 +137,17 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const c
   }
   if (!parsed.operands.empty()) return fail("unexpected argument \"" + parsed.operands[0] + "\"");
   if (o.attributes && !o.keys_file) return fail("--attributes works only with --keys");
+  // The text never repeats the URI, which may hold a password.
+  if (!o.database.empty()) {
+    std::string problem = ConnectionUriProblem(o.database);
+    if (!problem.empty()) return fail("--database (or INVOICE_DATABASE): " + problem);
+  }
+  if (IsConnectionUri(o.copy_to)) {
+    std::string problem = ConnectionUriProblem(o.copy_to);
+    if (!problem.empty()) return fail("--copy-to: " + problem);
+  }
+  if (!o.copy_to.empty() && (o.check || o.keys_file))
+    return fail("--copy-to works alone (with --data or --database for the source)");
 
   std::error_code ec;
   std::filesystem::path dir =
@@ -129,6 +167,14 @@ several stations (operators on this host) may work on it at once.
 Options:
   --data DIR            the data directory, where invoice.db lives (default:
                         the working directory); it must be on a local disk
+  --database URI        keep the data on a PostgreSQL server instead, the
+                        database of the libpq connection URI (default:
+                        $INVOICE_DATABASE), e.g. postgresql://host/shop; the
+                        password goes in ~/.pgpass, never in the URI
+  --copy-to TARGET      copy all the data into TARGET and exit: from invoice.db
+                        into an empty PostgreSQL database (TARGET a URI), or
+                        with --database from the server into an empty data
+                        directory (TARGET a directory)
   --keys FILE           run without a terminal, reading the keys from FILE
                         (- for standard input); see "Key scripts" below
   --attributes          with --keys: each snapshot also shows the colour of

@@ -15,6 +15,8 @@ constexpr const char* kDefaultBackupProgram = "revezaru";
 
 struct ProgramOptions {
   std::filesystem::path data_dir;        // absolute; the working directory by default
+  std::string database;                  // libpq connection URI; "" for invoice.db in data_dir
+  std::string copy_to;                   // --copy-to: the URI (or directory) to copy the data to
   std::optional<std::string> keys_file;  // "-" is standard input
   bool attributes = false;
   std::optional<Date> today;
@@ -32,8 +34,10 @@ struct ParsedCommandLine {
 
 // Reads the arguments after the program name. `backup_env` is the value of
 // INVOICE_BACKUP_PROGRAM (nullptr when unset); --backup-program overrides it.
+// `database_env` is the value of INVOICE_DATABASE; --database overrides it.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
-                                   const char* backup_env = nullptr);
+                                   const char* backup_env = nullptr,
+                                   const char* database_env = nullptr);
 
 // "hh:mm" (24-hour clock) as minutes since midnight; nullopt when it is not
 // a time of day.

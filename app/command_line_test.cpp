@@ -25,9 +25,13 @@ TEST(CommandLineTest, OptionsSetTheirValues) {
 // Long names may be shortened to a prefix that names one option, as with
 // every program that reads its options with getopt_long.
 TEST(CommandLineTest, ShortenedNamesAndTheShortHelp) {
-  ParsedCommandLine p = ParseCommandLine({"--dat=/srv/x", "--ch", "--ver", "-h"});
+  ParsedCommandLine p = ParseCommandLine(
+      {"--data=/srv/x", "--ch", "--ver", "-h", "--datab=" + std::string("postgresql://h/shop")});
   ASSERT_EQ(p.error, "");
   EXPECT_EQ(p.options.data_dir, "/srv/x");
+  EXPECT_EQ(p.options.database, "postgresql://h/shop");
+  // --data is a prefix of --database: shorter than --datab is ambiguous.
+  EXPECT_EQ(ParseCommandLine({"--dat=/srv/x"}).error, "ambiguous option --dat");
   EXPECT_TRUE(p.options.check);
   EXPECT_TRUE(p.options.version);
   EXPECT_TRUE(p.options.help);
@@ -79,6 +83,48 @@ TEST(CommandLineTest, BadCommandLinesSayWhatIsWrong) {
   }
 }
 
+TEST(CommandLineTest, TheDatabaseOnAServer) {
+  // INVOICE_DATABASE, and --database over it.
+  EXPECT_EQ(ParseCommandLine({}, nullptr, "postgresql://h/env").options.database,
+            "postgresql://h/env");
+  EXPECT_EQ(ParseCommandLine({"--database", "postgresql://h/opt"}, nullptr, "postgresql://h/env")
+                .options.database,
+            "postgresql://h/opt");
+  EXPECT_EQ(ParseCommandLine({"--copy-to", "postgresql://h/new"}).options.copy_to,
+            "postgresql://h/new");
+  struct Case {
+    std::vector<std::string> args;
+    const char* env;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--database", "postgresql://clerk:pw@h/shop"},
+       nullptr,
+       "--database (or INVOICE_DATABASE): the connection URI holds a password; put the password "
+       "in ~/.pgpass (or PGPASSWORD, or a service file) and leave it out of the URI"},
+      {{},
+       "postgresql://h/shop?password=pw",
+       "--database (or INVOICE_DATABASE): the connection URI holds a password; put the password "
+       "in ~/.pgpass (or PGPASSWORD, or a service file) and leave it out of the URI"},
+      {{"--database", "dbname=shop"},
+       nullptr,
+       "--database (or INVOICE_DATABASE): the database must be given as a connection URI "
+       "(postgresql://host/database)"},
+      {{"--copy-to", "postgresql://clerk:pw@h/shop"},
+       nullptr,
+       "--copy-to: the connection URI holds a password; put the password in ~/.pgpass (or "
+       "PGPASSWORD, or a service file) and leave it out of the URI"},
+      {{"--copy-to", "/srv/back", "--check"},
+       nullptr,
+       "--copy-to works alone (with --data or --database for the source)"},
+      {{"--database"}, nullptr, "--database needs a connection URI (postgresql://...)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? std::string(c.env) : c.args.back());
+    EXPECT_EQ(ParseCommandLine(c.args, nullptr, c.env).error, c.error);
+  }
+}
+
 TEST(CommandLineTest, ClockTimes) {
   EXPECT_EQ(ParseClock("00:00"), 0);
   EXPECT_EQ(ParseClock("9:05"), 9 * 60 + 5);
@@ -96,6 +142,10 @@ TEST(CommandLineTest, HelpNamesEveryOptionAndTheFallbackKeys) {
                         "--today MM/DD/YY",
                         "--now HH:MM",
                         "--backup-program PROG",
+                        "--database URI",
+                        "--copy-to TARGET",
+                        "INVOICE_DATABASE",
+                        "~/.pgpass",
                         "--check",
                         "--help",
                         "--version",

@@ -10,7 +10,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <exception>
+#include <iomanip>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -20,8 +22,11 @@
 #include "app/command_line.h"
 #include "app/main_menu.h"
 #include "app/startup.h"
+#include "data/copy_data.h"
+#include "data/pg_storage.h"
 #include "data/record_manager.h"
 #include "data/sqlite_storage.h"
+#include "data/storage.h"
 #include "station/station.h"
 #include "ui/console.h"
 #include "ui/headless.h"
@@ -53,14 +58,26 @@ bool ReadOnlyFileSystem(const std::filesystem::path& dir) {
   return statvfs(dir.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
 }
 
-// Why a data directory cannot hold the database, or "" when it can.
-std::string DataDirectoryProblem(const std::filesystem::path& dir) {
+// Why the database on the server cannot be used, or "" when it can.
+std::string ServerProblem(const ProgramOptions& o) {
+  inv::Database probe(inv::DataSource(o.data_dir, o.database));
+  if (probe.ok()) return "";
+  // libpq's messages name host, port and user, never the password.
+  return "cannot use the database on the server: " + inv::ErrorText(probe.open_error()) + " (" +
+         probe.backend().last_message() + ")";
+}
+
+// Why a data directory cannot hold the database, or "" when it can. With
+// --database the directory only holds the program's other files.
+std::string DataDirectoryProblem(const ProgramOptions& o) {
+  const std::filesystem::path& dir = o.data_dir;
   std::error_code ec;
   if (!std::filesystem::exists(dir, ec))
     return "the data directory " + dir.string() + " does not exist";
   if (!std::filesystem::is_directory(dir, ec))
     return dir.string() + " is not a directory (--data names the folder that holds " +
            inv::kDatabaseFileName + ")";
+  if (!o.database.empty()) return ServerProblem(o);
   if (ReadOnlyFileSystem(dir))
     return "the data directory " + dir.string() +
            " is on a read-only file system; the program writes there (invoice --check only "
@@ -75,10 +92,29 @@ std::string DataDirectoryProblem(const std::filesystem::path& dir) {
   return "cannot open the database in " + dir.string() + ": " + inv::ErrorText(probe.open_error());
 }
 
+// --check of the database on a server.
+int RunServerCheck(const ProgramOptions& o) {
+  std::string problem = ServerProblem(o);
+  if (!problem.empty()) {
+    std::cerr << "invoice: " << problem << "\n";
+    return kFailure;
+  }
+  inv::Database db(inv::DataSource(o.data_dir, o.database), true);
+  std::string report = db.check_schema() + db.check_all();
+  if (report.empty()) {
+    std::cout << "the database on the server: no damage found\n";
+    return 0;
+  }
+  std::cout << "the database on the server is damaged:\n" << report;
+  if (report.back() != '\n') std::cout << "\n";
+  return kFailure;
+}
+
 int RunCheck(const ProgramOptions& o) {
+  if (!o.database.empty()) return RunServerCheck(o);
   std::error_code ec;
   if (!std::filesystem::is_directory(o.data_dir, ec)) {
-    std::cerr << "invoice: " << DataDirectoryProblem(o.data_dir) << "\n";
+    std::cerr << "invoice: " << DataDirectoryProblem(o) << "\n";
     return kFailure;
   }
   if (!std::filesystem::exists(o.data_dir / "invoice.db", ec)) {
@@ -105,6 +141,54 @@ int RunCheck(const ProgramOptions& o) {
   std::cout << "invoice.db is damaged:\n" << report;
   if (report.back() != '\n') std::cout << "\n";
   return kFailure;
+}
+
+// --copy-to: every record of the data (--data, or --database) into an
+// empty target, a PostgreSQL database or a data directory.
+int RunCopy(const ProgramOptions& o) {
+  std::string problem = DataDirectoryProblem(o);
+  if (!problem.empty()) {
+    std::cerr << "invoice: " << problem << "\n";
+    return kFailure;
+  }
+  inv::Database from(inv::DataSource(o.data_dir, o.database));
+  const bool to_server = inv::IsConnectionUri(o.copy_to);
+  std::filesystem::path target_dir = o.data_dir;
+  if (!to_server) {
+    std::error_code ec;
+    target_dir = std::filesystem::absolute(o.copy_to, ec);
+    std::filesystem::create_directories(target_dir, ec);
+    if (o.database.empty() && std::filesystem::equivalent(target_dir, o.data_dir, ec)) {
+      std::cerr << "invoice: --copy-to names the data directory itself\n";
+      return kUsage;
+    }
+  }
+  inv::Database to(to_server ? inv::DataSource(o.data_dir, o.copy_to)
+                             : inv::DataSource(target_dir));
+  if (!to.ok()) {
+    std::cerr << "invoice: cannot open the target: " << inv::ErrorText(to.open_error()) << " ("
+              << to.backend().last_message() << ")\n";
+    return kFailure;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  inv::CopyOutcome c = inv::CopyAllData(from, to);
+  if (c.error != inv::kOk) {
+    std::cerr << "invoice: nothing copied: " << c.message << "\n";
+    return kFailure;
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  int64_t total = 0;
+  for (const auto& [file, n] : c.counts) {
+    std::cout << file << ": " << n << " records\n";
+    total += n;
+  }
+  std::cout << "copied " << total << " records in " << std::fixed << std::setprecision(1) << seconds
+            << " s; counts and rows checked\n";
+  if (!c.invariants.sound())
+    std::cout << "the data had these faults before the copy, and has them still:\n"
+              << c.invariants.describe();
+  return 0;
 }
 
 // Opens the key script: standard input for "-". -1 and *why when it cannot
@@ -135,7 +219,7 @@ int RunSessions(const ProgramOptions& o, inv::ui::HeadlessBackend* headless) {
       inv::ui::Console console(backend);
       if (o.today) console.fix_today(*o.today);
       if (o.now) console.fix_now(*o.now);
-      inv::Station st(o.data_dir, console);
+      inv::Station st(inv::DataSource(o.data_dir, o.database), console);
       try {
         inv::INVOICE(st, menu);
         return 0;
@@ -155,8 +239,8 @@ int RunSessions(const ProgramOptions& o, inv::ui::HeadlessBackend* headless) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  inv::ParsedCommandLine parsed =
-      inv::ParseCommandLine(args, std::getenv("INVOICE_BACKUP_PROGRAM"));
+  inv::ParsedCommandLine parsed = inv::ParseCommandLine(args, std::getenv("INVOICE_BACKUP_PROGRAM"),
+                                                        std::getenv("INVOICE_DATABASE"));
   if (!parsed.error.empty()) {
     std::cerr << "invoice: " << parsed.error << "\nTry 'invoice --help' for the options.\n";
     return kUsage;
@@ -172,6 +256,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (o.check) return RunCheck(o);
+    if (!o.copy_to.empty()) return RunCopy(o);
 
     // The key script is read as a stream while the program runs: from a
     // pipe the keys act as they arrive.
@@ -186,7 +271,7 @@ int main(int argc, char** argv) {
       headless = std::make_unique<inv::ui::HeadlessBackend>(&std::cout, o.attributes);
       headless->stream_from(fd);
     }
-    std::string problem = DataDirectoryProblem(o.data_dir);
+    std::string problem = DataDirectoryProblem(o);
     if (!problem.empty()) {
       std::cerr << "invoice: " << problem << "\n";
       return kFailure;

@@ -284,6 +284,13 @@ std::optional<std::filesystem::path> FindProgram(const std::string& name, std::s
 
 void BackupRestore(Station& st, const std::string& backup_program) {
   ui::Console& console = st.console;
+  // The backup program copies data directories; a database on a server is
+  // backed up there (docs/postgresql.md).
+  if (!st.db.database_uri().empty()) {
+    MessageWindow(console,
+                  {"The data is kept on the database server:", "back it up there with pg_dump."});
+    return;
+  }
   std::string why;
   std::optional<std::filesystem::path> program = FindProgram(backup_program, &why);
   if (!program) {

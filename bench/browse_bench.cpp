@@ -4,13 +4,17 @@
 //
 // The files are generated once into /tmp/invoice-bench-browse-<n> (codes
 // spread evenly over 000000 ... 999999) and reused while they hold n
-// customers.
+// customers. pg:1 runs the same on PostgreSQL ($INVOICE_BENCH_PG, see
+// bench/pg_bench_server.h), the file copied there from the SQLite one.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/pg_bench_server.h"
+#include "data/copy_data.h"
 #include "data/record_manager.h"
 #include "masters/master_forms.h"
 #include "station/station.h"
@@ -30,11 +34,8 @@ std::string CodeOf(int64_t i, int64_t n) {
 // One customer file of n records, built on first use, opened by a station
 // on a headless console as the program opens it.
 struct CustomerFile {
-  explicit CustomerFile(int64_t n)
-      : dir(std::filesystem::temp_directory_path() / ("invoice-bench-browse-" + std::to_string(n))),
-        made(dir),
-        console(backend),
-        st(dir, console) {
+  CustomerFile(int64_t n, const inv::DataSource& source)
+      : dir(source.dir), made(dir), console(backend), st(source, console) {
     if (st.CSTMST.open() == inv::kFileNotFound) {
       if (st.CSTMST.create() != inv::kOk || st.CSTMST.open() != inv::kOk) std::abort();
     }
@@ -67,17 +68,45 @@ struct CustomerFile {
   inv::Station st;
 };
 
-CustomerFile& File(int64_t n) {
-  static std::unique_ptr<CustomerFile> small, large;
-  auto& f = n <= 1000 ? small : large;
-  if (!f) f = std::make_unique<CustomerFile>(n);
+std::filesystem::path DirOf(int64_t n) {
+  return std::filesystem::temp_directory_path() / ("invoice-bench-browse-" + std::to_string(n));
+}
+
+CustomerFile& File(int64_t n, bool pg) {
+  static std::unique_ptr<CustomerFile> files[2][2];
+  auto& f = files[n <= 1000 ? 0 : 1][pg ? 1 : 0];
+  if (f) return *f;
+  if (!pg) {
+    f = std::make_unique<CustomerFile>(n, DirOf(n));
+    return *f;
+  }
+  // On the server: the SQLite file copied once into a database of its own.
+  File(n, false);
+  const std::string name = "bench_browse_" + std::to_string(n);
+  inv::DataSource source(DirOf(n), inv::bench::PgUri(name));
+  {
+    inv::bench::PgAdminExec("CREATE DATABASE " + name + " TEMPLATE template0");
+    inv::Database to(source);
+    CSTRecord probe;
+    inv::RecordFile<CSTRecord> cst(to, probe);
+    if (cst.open() != inv::kOk || cst.count() != n) {
+      cst.close();
+      inv::Database from(DirOf(n));
+      inv::CopyOutcome c = inv::CopyAllData(from, to);
+      if (c.error != inv::kOk) {
+        std::fprintf(stderr, "browse_bench: copy: %s\n", c.message.c_str());
+        std::exit(1);
+      }
+    }
+  }
+  f = std::make_unique<CustomerFile>(n, source);
   return *f;
 }
 
 // The customer table itself, as CSTTBL opens it: 16 rows of five columns
 // and a locator.
 struct Bench {
-  explicit Bench(int64_t n) : f(File(n)) {}
+  explicit Bench(int64_t n, bool pg) : f(File(n, pg)) {}
   std::unique_ptr<ui::BrowseTable> Open() {
     auto t = std::make_unique<ui::BrowseTable>(f.console, f.st.CSTMST, f.st.RecordAction,
                                                inv::CustomerTableDef(f.st));
@@ -88,7 +117,11 @@ struct Bench {
 };
 
 void BM_OpenTable(benchmark::State& state) {
-  Bench b(state.range(0));
+  if (state.range(1) != 0 && inv::bench::PgAdmin().empty()) {
+    state.SkipWithError("INVOICE_BENCH_PG is not set: no PostgreSQL server to measure");
+    return;
+  }
+  Bench b(state.range(0), state.range(1) != 0);
   for (auto _ : state) {
     auto t = b.Open();
     benchmark::DoNotOptimize(t->page().data());
@@ -96,7 +129,11 @@ void BM_OpenTable(benchmark::State& state) {
 }
 
 void BM_CtrlPgDn(benchmark::State& state) {
-  Bench b(state.range(0));
+  if (state.range(1) != 0 && inv::bench::PgAdmin().empty()) {
+    state.SkipWithError("INVOICE_BENCH_PG is not set: no PostgreSQL server to measure");
+    return;
+  }
+  Bench b(state.range(0), state.range(1) != 0);
   auto t = b.Open();
   for (auto _ : state) {
     t->page_key(ui::kCtrlPgDn);
@@ -107,7 +144,11 @@ void BM_CtrlPgDn(benchmark::State& state) {
 }
 
 void BM_PgUp(benchmark::State& state) {
-  Bench b(state.range(0));
+  if (state.range(1) != 0 && inv::bench::PgAdmin().empty()) {
+    state.SkipWithError("INVOICE_BENCH_PG is not set: no PostgreSQL server to measure");
+    return;
+  }
+  Bench b(state.range(0), state.range(1) != 0);
   auto t = b.Open();
   t->page_key(ui::kCtrlPgDn);
   for (auto _ : state) {
@@ -119,7 +160,11 @@ void BM_PgUp(benchmark::State& state) {
 }
 
 void BM_ScrollOneRow(benchmark::State& state) {
-  Bench b(state.range(0));
+  if (state.range(1) != 0 && inv::bench::PgAdmin().empty()) {
+    state.SkipWithError("INVOICE_BENCH_PG is not set: no PostgreSQL server to measure");
+    return;
+  }
+  Bench b(state.range(0), state.range(1) != 0);
   auto t = b.Open();
   int64_t reads = 0, scrolls = 0;
   auto to_bottom_row = [&] {
@@ -141,7 +186,11 @@ void BM_ScrollOneRow(benchmark::State& state) {
 }
 
 void BM_Locate(benchmark::State& state) {
-  Bench b(state.range(0));
+  if (state.range(1) != 0 && inv::bench::PgAdmin().empty()) {
+    state.SkipWithError("INVOICE_BENCH_PG is not set: no PostgreSQL server to measure");
+    return;
+  }
+  Bench b(state.range(0), state.range(1) != 0);
   auto t = b.Open();
   int digit = 0;
   for (auto _ : state) {
@@ -153,11 +202,18 @@ void BM_Locate(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_OpenTable)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CtrlPgDn)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PgUp)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScrollOneRow)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Locate)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+// Both sizes on both backends, side by side.
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"n", "pg"});
+  for (int64_t n : {1000, 1000000})
+    for (int64_t pg : {0, 1}) b->Args({n, pg});
+}
+
+BENCHMARK(BM_OpenTable)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CtrlPgDn)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PgUp)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollOneRow)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Locate)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

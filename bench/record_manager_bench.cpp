@@ -1,13 +1,20 @@
 // Costs of the record manager's operations as the procedures use them, on
 // files of a thousand and a million records, so that their growth with the
-// file size shows. The data comes from the generator (invoices and
-// customers as many as the argument says), made once per size under
-// $INVOICE_BENCH_DATA (default /tmp/invoice-bench) and reused afterwards.
+// file size shows, on both backends side by side (pg:0 SQLite, pg:1
+// PostgreSQL). The data comes from the generator (invoices and customers as
+// many as the argument says), made once per size under $INVOICE_BENCH_DATA
+// (default /tmp/invoice-bench) and reused afterwards. For PostgreSQL,
+// $INVOICE_BENCH_PG names a server (bench/pg_bench_server.h); each size
+// gets its own database there (bench_n<size>), filled once from the generated directory
+// with --copy-to's copy, whose time is printed. Without it the PostgreSQL
+// runs are skipped.
 //
 // Run: record_manager_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/pg_bench_server.h"
+#include "data/copy_data.h"
+#include "data/pg_storage.h"
 #include "data/record_manager.h"
 #include "data/records.h"
 #include "seed/seed.h"
@@ -33,7 +43,7 @@ std::filesystem::path BenchRoot() {
 
 // One data directory of a given size, opened as one station.
 struct DataSet {
-  explicit DataSet(const std::filesystem::path& dir) : db(dir) {}
+  explicit DataSet(const DataSource& source) : db(source) {}
   Database db;
   CSTRecord CST;
   INVRecord INV;
@@ -43,11 +53,23 @@ struct DataSet {
   std::vector<Text<6>> codes;  // customer codes in a fixed random order
 };
 
+DataSet& Data(int64_t n, bool pg = false);
+
+// The data set of a benchmark: its size and backend from the arguments.
+DataSet* DataOf(benchmark::State& state) {
+  const bool pg = state.range(1) != 0;
+  if (pg && bench::PgAdmin().empty()) {
+    state.SkipWithError("INVOICE_BENCH_PG is not set: no PostgreSQL server to measure");
+    return nullptr;
+  }
+  return &Data(state.range(0), pg);
+}
+
 // Generates the data for `n` invoices (and `n` customers) unless a complete
-// earlier run left it, and opens it.
-DataSet& Data(int64_t n) {
-  static std::map<int64_t, std::unique_ptr<DataSet>> sets;
-  auto& slot = sets[n];
+// earlier run left it, and opens it; on PostgreSQL, copied from there.
+DataSet& Data(int64_t n, bool pg) {
+  static std::map<std::pair<int64_t, bool>, std::unique_ptr<DataSet>> sets;
+  auto& slot = sets[{n, pg}];
   if (slot) return *slot;
 
   const std::filesystem::path dir = BenchRoot() / fmt::format("n{}", n);
@@ -67,7 +89,30 @@ DataSet& Data(int64_t n) {
     std::fprintf(stderr, "generated in %.1f s\n", rep.seconds);
     std::ofstream(marker) << n << " invoices, " << n << " customers, seed 1\n";
   }
-  slot = std::make_unique<DataSet>(dir);
+  if (pg) {
+    const std::string name = fmt::format("bench_n{}", n);
+    bench::PgAdminExec("CREATE DATABASE " + name + " TEMPLATE template0");
+    auto pg_set = std::make_unique<DataSet>(DataSource(dir, bench::PgUri(name)));
+    CSTRecord probe;
+    RecordFile<CSTRecord> cst(pg_set->db, probe);
+    if (cst.open() != kOk || cst.count() == 0) {
+      cst.close();
+      Database from(dir);
+      std::fprintf(stderr, "copying %s onto the server ...\n", dir.string().c_str());
+      const auto start = std::chrono::steady_clock::now();
+      CopyOutcome c = CopyAllData(from, pg_set->db);
+      if (c.error != kOk) {
+        std::fprintf(stderr, "record_manager_bench: copy: %s\n", c.message.c_str());
+        std::exit(1);
+      }
+      std::fprintf(stderr, "copied in %.1f s (checked)\n",
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      static_cast<PgStorage&>(pg_set->db.backend()).exec("VACUUM ANALYZE");
+    }
+    slot = std::move(pg_set);
+  } else {
+    slot = std::make_unique<DataSet>(dir);
+  }
   DataSet& d = *slot;
   if (!d.db.ok() || d.CSTMST.open() != kOk || d.INVOICE.open() != kOk) {
     std::fprintf(stderr, "record_manager_bench: cannot open %s\n", dir.string().c_str());
@@ -86,7 +131,9 @@ DataSet& Data(int64_t n) {
 // A page of 16 rows from a keyed position: the invoices of a customer, as
 // the unpaid-invoice picker and the lists by customer start them.
 void BM_PageFromKeyedPosition(benchmark::State& state) {
-  DataSet& d = Data(state.range(0));
+  DataSet* set = DataOf(state);
+  if (set == nullptr) return;
+  DataSet& d = *set;
   size_t k = 0;
   for (auto _ : state) {
     d.INV.CSTCD = d.codes[k++ % d.codes.size()];
@@ -100,7 +147,9 @@ void BM_PageFromKeyedPosition(benchmark::State& state) {
 // The same page read inside a read snapshot: one read transaction for the
 // page instead of one per query.
 void BM_PageFromKeyedPositionInSnapshot(benchmark::State& state) {
-  DataSet& d = Data(state.range(0));
+  DataSet* set = DataOf(state);
+  if (set == nullptr) return;
+  DataSet& d = *set;
   size_t k = 0;
   for (auto _ : state) {
     ReadSnapshot snapshot = d.db.read_snapshot();
@@ -115,7 +164,9 @@ void BM_PageFromKeyedPositionInSnapshot(benchmark::State& state) {
 // Scrolling one row as a browse table does it: the page's last record is
 // found again by number and key, then the record after it is read.
 void BM_ScrollOneRowFromPage(benchmark::State& state) {
-  DataSet& d = Data(state.range(0));
+  DataSet* set = DataOf(state);
+  if (set == nullptr) return;
+  DataSet& d = *set;
   d.INVOICE.set(INV_CSTKEY);
   for (int row = 0; row < 16; ++row) benchmark::DoNotOptimize(d.INVOICE.next());
   int64_t last = d.INVOICE.record_number();
@@ -133,7 +184,9 @@ void BM_ScrollOneRowFromPage(benchmark::State& state) {
 
 // Scrolling one row: the next record after a page has been shown.
 void BM_ScrollOneRow(benchmark::State& state) {
-  DataSet& d = Data(state.range(0));
+  DataSet* set = DataOf(state);
+  if (set == nullptr) return;
+  DataSet& d = *set;
   d.INV.CSTCD = d.codes[0];
   d.INV.INVNO = 0;
   d.INVOICE.set_at(INV_CSTKEY);
@@ -145,7 +198,9 @@ void BM_ScrollOneRow(benchmark::State& state) {
 
 // Locating by a key prefix: a customer table's locator after two letters.
 void BM_LocateByPrefix(benchmark::State& state) {
-  DataSet& d = Data(state.range(0));
+  DataSet* set = DataOf(state);
+  if (set == nullptr) return;
+  DataSet& d = *set;
   size_t k = 0;
   for (auto _ : state) {
     d.CST.CD = d.codes[k++ % d.codes.size()].str().substr(0, 2);
@@ -156,7 +211,9 @@ void BM_LocateByPrefix(benchmark::State& state) {
 
 // Reading a record by its number, as a form re-reads what it shows.
 void BM_GetByNumber(benchmark::State& state) {
-  DataSet& d = Data(state.range(0));
+  DataSet* set = DataOf(state);
+  if (set == nullptr) return;
+  DataSet& d = *set;
   std::mt19937_64 rng(11);
   for (auto _ : state) {
     const int64_t n = static_cast<int64_t>(rng() % static_cast<uint64_t>(d.invoices)) + 1;
@@ -167,7 +224,9 @@ void BM_GetByNumber(benchmark::State& state) {
 // The receivables pattern: every invoice in customer order, with the
 // customer looked up by code for each.
 void BM_ReceivablesScan(benchmark::State& state) {
-  DataSet& d = Data(state.range(0));
+  DataSet* set = DataOf(state);
+  if (set == nullptr) return;
+  DataSet& d = *set;
   int64_t records = 0;
   for (auto _ : state) {
     d.INVOICE.set(INV_CSTKEY);
@@ -184,7 +243,9 @@ void BM_ReceivablesScan(benchmark::State& state) {
 
 // The receivables scan inside a read snapshot, as a report runs it.
 void BM_ReceivablesScanInSnapshot(benchmark::State& state) {
-  DataSet& d = Data(state.range(0));
+  DataSet* set = DataOf(state);
+  if (set == nullptr) return;
+  DataSet& d = *set;
   int64_t records = 0;
   for (auto _ : state) {
     ReadSnapshot snapshot = d.db.read_snapshot();
@@ -194,6 +255,33 @@ void BM_ReceivablesScanInSnapshot(benchmark::State& state) {
       benchmark::DoNotOptimize(d.CSTMST.get(CST_KEY));
       ++records;
     }
+  }
+  state.SetItemsProcessed(records);
+  state.counters["per_invoice"] = benchmark::Counter(
+      static_cast<double>(records), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The receivables rows as one plain SQL statement on the same server, the
+// yardstick of the record manager's scan: every invoice in customer order
+// with its customer, fetched to the client (PostgreSQL only; on SQLite the
+// same statement through the sqlite3 library is not measured here).
+void BM_ReceivablesPlainSql(benchmark::State& state) {
+  if (state.range(1) == 0) {
+    state.SkipWithError("PostgreSQL only");
+    return;
+  }
+  DataSet* set = DataOf(state);
+  if (set == nullptr) return;
+  PGconn* c = static_cast<PgStorage&>(set->db.backend()).handle();
+  int64_t records = 0;
+  for (auto _ : state) {
+    PGresult* r = PQexec(c,
+                         "SELECT i.*, c.* FROM invoice i LEFT JOIN cstmst c ON upper(c.cd COLLATE "
+                         "\"C\") = upper(i.cstcd COLLATE \"C\") ORDER BY upper(i.cstcd COLLATE "
+                         "\"C\"), i.invno, i.recno");
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) state.SkipWithError(PQresultErrorMessage(r));
+    records += PQntuples(r);
+    PQclear(r);
   }
   state.SetItemsProcessed(records);
   state.counters["per_invoice"] = benchmark::Counter(
@@ -215,7 +303,9 @@ void NewInvoice(DataSet& d, int64_t serial) {
 // An add inside a larger transaction (a save that writes several records);
 // the transactions are rolled back, so the data stays as generated.
 void BM_AddInTransaction(benchmark::State& state) {
-  DataSet& d = Data(state.range(0));
+  DataSet* set = DataOf(state);
+  if (set == nullptr) return;
+  DataSet& d = *set;
   int64_t serial = 0;
   auto tx = std::make_unique<Transaction>(d.db);
   for (auto _ : state) {
@@ -234,7 +324,9 @@ void BM_AddInTransaction(benchmark::State& state) {
 // A single durable add: its own transaction, committed to disk. The records
 // added are deleted again afterwards.
 void BM_DurableAdd(benchmark::State& state) {
-  DataSet& d = Data(state.range(0));
+  DataSet* set = DataOf(state);
+  if (set == nullptr) return;
+  DataSet& d = *set;
   static int64_t serial = 1'000'000;  // clear of the numbers of the other runs
   std::vector<int64_t> added;
   for (auto _ : state) {
@@ -255,7 +347,9 @@ void BM_DurableAdd(benchmark::State& state) {
 // copy shown, write, all in one transaction. The record is written back as
 // it was, so the data stays as generated.
 void BM_HeldChange(benchmark::State& state) {
-  DataSet& d = Data(state.range(0));
+  DataSet* set = DataOf(state);
+  if (set == nullptr) return;
+  DataSet& d = *set;
   std::mt19937_64 rng(13);
   for (auto _ : state) {
     const int64_t n = static_cast<int64_t>(rng() % static_cast<uint64_t>(d.invoices)) + 1;
@@ -274,22 +368,43 @@ void BM_HeldChange(benchmark::State& state) {
 
 constexpr int64_t kSmall = 1000, kLarge = 1'000'000;
 
-BENCHMARK(BM_PageFromKeyedPosition)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PageFromKeyedPositionInSnapshot)
-    ->Arg(kSmall)
-    ->Arg(kLarge)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScrollOneRow)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScrollOneRowFromPage)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LocateByPrefix)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GetByNumber)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReceivablesScan)->Arg(kSmall)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReceivablesScan)->Arg(kLarge)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReceivablesScanInSnapshot)->Arg(kSmall)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReceivablesScanInSnapshot)->Arg(kLarge)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddInTransaction)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DurableAdd)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HeldChange)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+// Both sizes on both backends, side by side.
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"n", "pg"});
+  for (int64_t n : {kSmall, kLarge})
+    for (int64_t pg : {0, 1}) b->Args({n, pg});
+}
+// The whole-file scans: a million records twice only.
+void ScanSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"n", "pg"});
+  for (int64_t pg : {0, 1}) b->Args({kSmall, pg});
+}
+void LargeScanSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"n", "pg"});
+  for (int64_t pg : {0, 1}) b->Args({kLarge, pg});
+}
+
+BENCHMARK(BM_PageFromKeyedPosition)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageFromKeyedPositionInSnapshot)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollOneRow)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollOneRowFromPage)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocateByPrefix)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetByNumber)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReceivablesScan)->Apply(ScanSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivablesScan)->Apply(LargeScanSizes)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivablesScanInSnapshot)->Apply(ScanSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivablesScanInSnapshot)
+    ->Apply(LargeScanSizes)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivablesPlainSql)->Apply(ScanSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivablesPlainSql)
+    ->Apply(LargeScanSizes)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddInTransaction)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DurableAdd)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeldChange)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace inv

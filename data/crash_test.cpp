@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "data/record_manager.h"
+#include "tests/support/pg_server.h"
 #include "tests/support/tempdir.h"
 
 namespace inv {
@@ -20,7 +21,7 @@ constexpr int kLinesPerInvoice = 5;
 // Saves invoices for ever, each with its lines and the counter in the
 // company record, one transaction per invoice. Never returns.
 [[noreturn]] void SaveInvoicesUntilKilled(const std::filesystem::path& dir) {
-  Database db(dir);
+  Database db(testkit::TestSource(dir));
   INVRecord inv;
   INIRecord ini;
   PRMRecord prm;
@@ -50,7 +51,7 @@ constexpr int kLinesPerInvoice = 5;
 TEST(CrashTest, KilledSaveIsAllOrNothing) {
   testkit::TempDir dir;
   {
-    Database db(dir.path());
+    Database db(testkit::TestSource(dir.path()));
     INVRecord inv;
     INIRecord ini;
     PRMRecord prm;
@@ -70,13 +71,17 @@ TEST(CrashTest, KilledSaveIsAllOrNothing) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) SaveInvoicesUntilKilled(dir.path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 + (round * 17) % 45));
+    // A station on a server takes longer to connect and open its files
+    // (round trips), more so under the sanitizers: it gets that much more
+    // time, so that the kills still fall among its saves.
+    const int start_up = testkit::OnPostgres() ? 40 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(start_up + 5 + (round * 17) % 45));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "child stopped by itself, code " << WEXITSTATUS(status);
 
-    Database db(dir.path());
+    Database db(testkit::TestSource(dir.path()));
     ASSERT_TRUE(db.ok());
     EXPECT_EQ(db.check_all(), "");
     INVRecord inv;

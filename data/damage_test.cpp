@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "data/pg_storage.h"
 #include "data/record_manager.h"
 #include "data/sqlite_storage.h"
+#include "tests/support/pg_server.h"
 #include "tests/support/tempdir.h"
 
 namespace inv {
@@ -46,7 +48,7 @@ void Overwrite(const testkit::TempDir& dir, int64_t offset, const std::string& b
 
 // Fills the port file with n ports named p0, p1, ... (stored in lower case).
 void FillPorts(const testkit::TempDir& dir, int n) {
-  Database db(dir.path());
+  Database db(testkit::TestSource(dir.path()));
   PORRecord por;
   RecordFile<PORRecord> f(db, por);
   ASSERT_EQ(f.create(), kOk);
@@ -67,6 +69,7 @@ std::vector<std::string> ReadAll(RecordFile<PORRecord>& f, PORRecord& por) {
 }
 
 TEST(DamageTest, DamagedIndexOfRoutingFileIsFoundAtOpenAndRebuilt) {
+  SKIP_ON_POSTGRES("damages SQLite's file");
   struct Case {
     const char* damage;
     int at;  // offset in the index's root page; negative from its end
@@ -86,7 +89,7 @@ TEST(DamageTest, DamagedIndexOfRoutingFileIsFoundAtOpenAndRebuilt) {
     int64_t page = static_cast<int64_t>(root - 1) * page_size;
     Overwrite(dir, c.at >= 0 ? page + c.at : page + page_size + c.at, c.bytes);
 
-    Database db(dir.path());
+    Database db(testkit::TestSource(dir.path()));
     PORRecord por;
     RecordFile<PORRecord> f(db, por);
     EXPECT_EQ(f.open(), kKeyFileMustBeRebuilt);
@@ -109,6 +112,7 @@ TEST(DamageTest, DamagedIndexOfRoutingFileIsFoundAtOpenAndRebuilt) {
 }
 
 TEST(DamageTest, IndexDisagreeingWithRecordsShowsAsError46) {
+  SKIP_ON_POSTGRES("damages SQLite's file");
   testkit::TempDir dir;
   FillPorts(dir, 40);
   // Rename record "p17" to "q17" in the table page only; the index still
@@ -123,7 +127,7 @@ TEST(DamageTest, IndexDisagreeingWithRecordsShowsAsError46) {
   ASSERT_EQ(content.find("p17", at + 1), std::string::npos);
   Overwrite(dir, static_cast<int64_t>(at), "q");
 
-  Database db(dir.path());
+  Database db(testkit::TestSource(dir.path()));
   PORRecord por;
   RecordFile<PORRecord> f(db, por);
   ASSERT_EQ(f.open(), kOk);  // a structural check cannot see this
@@ -151,14 +155,17 @@ TEST(DamageTest, IndexDisagreeingWithRecordsShowsAsError46) {
 TEST(DamageTest, MissingIndexIsReportedAndCreatedAgain) {
   testkit::TempDir dir;
   FillPorts(dir, 3);
-  {
+  if (testkit::OnPostgres()) {
+    Database db(testkit::TestSource(dir.path()));
+    ASSERT_EQ(static_cast<PgStorage&>(db.backend()).exec("DROP INDEX qv5port_port_key"), kOk);
+  } else {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(DbFile(dir).c_str(), &raw), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(raw, "DROP INDEX QV5PORT_PORT_KEY", nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(raw);
   }
-  Database db(dir.path());
+  Database db(testkit::TestSource(dir.path()));
   PORRecord por;
   RecordFile<PORRecord> f(db, por);
   EXPECT_EQ(f.open(), kKeyFileMustBeRebuilt);
@@ -171,9 +178,10 @@ TEST(DamageTest, MissingIndexIsReportedAndCreatedAgain) {
 }
 
 TEST(DamageTest, LargeFileIsNotCheckedAtOpenButDamageShowsWhenRead) {
+  SKIP_ON_POSTGRES("damages SQLite's file");
   testkit::TempDir dir;
   {
-    Database db(dir.path());
+    Database db(testkit::TestSource(dir.path()));
     INIRecord ini;
     RecordFile<INIRecord> f(db, ini);
     ASSERT_EQ(f.create(), kOk);
@@ -190,7 +198,7 @@ TEST(DamageTest, LargeFileIsNotCheckedAtOpenButDamageShowsWhenRead) {
   IndexPage(dir, "INVITM_INVNOKEY", &root, &page_size);
   Overwrite(dir, static_cast<int64_t>(root - 1) * page_size, std::string(12, '\xFF'));
 
-  Database db(dir.path());
+  Database db(testkit::TestSource(dir.path()));
   INIRecord ini;
   RecordFile<INIRecord> f(db, ini);
   EXPECT_EQ(f.open(), kOk);

@@ -12,9 +12,9 @@
 namespace inv {
 
 struct DataFiles {
-  // Opens the connection to `dir` (see Database for its errors); the files
-  // are bound but not opened.
-  explicit DataFiles(const std::filesystem::path& dir) : db(dir) {}
+  // Opens the connection to the data (see Database for its errors); the
+  // files are bound but not opened.
+  explicit DataFiles(const DataSource& data) : db(data) {}
 
   Database db;
 

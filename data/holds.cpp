@@ -44,11 +44,11 @@ int64_t HoldOffset(const FileDef& def, int64_t recno) {
   return (static_cast<int64_t>(FileSlot(def) + 1) << kRecnoBits) | recno;
 }
 
-HoldLocks::~HoldLocks() {
+FileHoldLocks::~FileHoldLocks() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int HoldLocks::open(const std::filesystem::path& path) {
+int FileHoldLocks::open(const std::filesystem::path& path) {
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
   if (fd_ < 0) return errno == EACCES || errno == EROFS ? kAccessDenied : kOtherError;
   return kOk;
@@ -56,8 +56,6 @@ int HoldLocks::open(const std::filesystem::path& path) {
 
 int HoldLocks::lock(const FileDef& def, int64_t recno, int tenths, bool* waited) {
   *waited = false;
-  if (fd_ < 0) return kFileNotOpen;
-  const int64_t offset = HoldOffset(def, recno);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100) * tenths;
   auto pause = std::chrono::milliseconds(1);
   struct Waiting {  // marks the wait while it lasts
@@ -68,8 +66,8 @@ int HoldLocks::lock(const FileDef& def, int64_t recno, int tenths, bool* waited)
     }
   } marker{waiting_};
   for (;;) {
-    if (SetLock(fd_, F_WRLCK, offset) == 0) return kOk;
-    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return kOtherError;
+    const int rc = try_lock(def, recno);
+    if (rc != kRecordHeld) return rc;
     if (std::chrono::steady_clock::now() >= deadline) return kRecordHeld;
     if (!*waited) {
       *waited = true;
@@ -82,11 +80,17 @@ int HoldLocks::lock(const FileDef& def, int64_t recno, int tenths, bool* waited)
   }
 }
 
-void HoldLocks::unlock(const FileDef& def, int64_t recno) {
+int FileHoldLocks::try_lock(const FileDef& def, int64_t recno) {
+  if (fd_ < 0) return kFileNotOpen;
+  if (SetLock(fd_, F_WRLCK, HoldOffset(def, recno)) == 0) return kOk;
+  return errno == EAGAIN || errno == EACCES || errno == EINTR ? kRecordHeld : kOtherError;
+}
+
+void FileHoldLocks::unlock(const FileDef& def, int64_t recno) {
   if (fd_ >= 0) SetLock(fd_, F_UNLCK, HoldOffset(def, recno));
 }
 
-bool HoldLocks::held_by_other(const FileDef& def, int64_t recno) {
+bool FileHoldLocks::held_by_other(const FileDef& def, int64_t recno) {
   if (fd_ < 0) return false;
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);

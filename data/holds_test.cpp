@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "data/record_manager.h"
+#include "tests/support/pg_server.h"
 #include "tests/support/tempdir.h"
 
 namespace inv {
@@ -18,7 +19,8 @@ namespace {
 
 // One station: its own connection and a customer file bound to its buffer.
 struct Station {
-  explicit Station(const std::filesystem::path& dir) : db(dir), file(db, cst) {}
+  explicit Station(const std::filesystem::path& dir)
+      : db(testkit::TestSource(dir)), file(db, cst) {}
   Database db;
   CSTRecord cst;
   RecordFile<CSTRecord> file;

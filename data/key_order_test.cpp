@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/record_manager.h"
+#include "tests/support/pg_server.h"
 #include "tests/support/tempdir.h"
 
 namespace inv {
@@ -136,7 +137,7 @@ TEST(KeyOrderTest, KeyRules) {
   for (const auto& c : kKeyRules) {
     SCOPED_TRACE(c.rule);
     testkit::TempDir dir;
-    Database db(dir.path());
+    Database db(testkit::TestSource(dir.path()));
     const FileDef& def = c.def();
     std::vector<uint64_t> storage(def.record_size / 8 + 1);
     void* buf = storage.data();
@@ -189,7 +190,7 @@ TEST(KeyOrderTest, KeyRules) {
 
 TEST(KeyOrderTest, ChangeThatCreatesDuplicateKeyWritesNothing) {
   testkit::TempDir dir;
-  Database db(dir.path());
+  Database db(testkit::TestSource(dir.path()));
   CSTRecord cst;
   RecordFile<CSTRecord> f(db, cst);
   ASSERT_EQ(f.create(), kOk);

@@ -13,6 +13,7 @@
 
 #include "data/holds.h"
 #include "data/record_manager.h"
+#include "tests/support/pg_server.h"
 #include "tests/support/tempdir.h"
 
 namespace inv {
@@ -20,7 +21,8 @@ namespace {
 
 // One station: its own connection and a customer file bound to its buffer.
 struct Station {
-  explicit Station(const std::filesystem::path& dir) : db(dir), file(db, cst) {}
+  explicit Station(const std::filesystem::path& dir)
+      : db(testkit::TestSource(dir)), file(db, cst) {}
   Database db;
   CSTRecord cst;
   RecordFile<CSTRecord> file;
@@ -194,7 +196,7 @@ TEST_F(ReadAheadTest, HeldReadInTheMiddleOfAScanLocksTheRecordItReads) {
 // however the batches fall.
 TEST(ReadAheadModelTest, RandomWalkAgreesWithTheKeyOrder) {
   testkit::TempDir dir;
-  Database db(dir.path());
+  Database db(testkit::TestSource(dir.path()));
   INVRecord INV;
   RecordFile<INVRecord> inv(db, INV);
   ASSERT_EQ(inv.create(), kOk);
@@ -351,7 +353,7 @@ TEST_F(ReadAheadTest, HeldReadInsideASnapshotSeesTheLatestRecord) {
 
 TEST(BulkLoadTest, DuplicatesFailDuringTheLoadAndEveryKeyIsBackAfterIt) {
   testkit::TempDir dir;
-  Database db(dir.path());
+  Database db(testkit::TestSource(dir.path()));
   INVRecord INV;
   RecordFile<INVRecord> inv(db, INV);
   ASSERT_EQ(inv.create(), kOk);
@@ -373,13 +375,13 @@ TEST(BulkLoadTest, DuplicatesFailDuringTheLoadAndEveryKeyIsBackAfterIt) {
     EXPECT_EQ(db.last_error(), kDuplicateKey);
     // Another station opening the file meanwhile is told its keys are not
     // all there.
-    Database other(dir.path());
+    Database other(testkit::TestSource(dir.path()));
     INVRecord buf;
     RecordFile<INVRecord> f(other, buf);
     EXPECT_EQ(f.open(), kKeyFileMustBeRebuilt);
     EXPECT_EQ(load.finish(), kOk);
   }
-  Database other(dir.path());
+  Database other(testkit::TestSource(dir.path()));
   INVRecord buf;
   RecordFile<INVRecord> f(other, buf);
   ASSERT_EQ(f.open(), kOk);
@@ -397,7 +399,7 @@ TEST(BulkLoadTest, DuplicatesFailDuringTheLoadAndEveryKeyIsBackAfterIt) {
 TEST(BulkLoadTest, LoadLeftWithoutFinishStillBuildsTheKeys) {
   testkit::TempDir dir;
   {
-    Database db(dir.path());
+    Database db(testkit::TestSource(dir.path()));
     RECRecord REC;
     RecordFile<RECRecord> rec(db, REC);
     ASSERT_EQ(rec.create(), kOk);
@@ -411,12 +413,12 @@ TEST(BulkLoadTest, LoadLeftWithoutFinishStillBuildsTheKeys) {
       ASSERT_TRUE(rec.add());
     }
     EXPECT_EQ(joined.finish(), kOk);
-    Database other(dir.path());
+    Database other(testkit::TestSource(dir.path()));
     RECRecord buf;
     RecordFile<RECRecord> f(other, buf);
     EXPECT_EQ(f.open(), kKeyFileMustBeRebuilt);  // still loading
   }  // the load ends with its object, as when an exception leaves the loader
-  Database db(dir.path());
+  Database db(testkit::TestSource(dir.path()));
   RECRecord REC;
   RecordFile<RECRecord> rec(db, REC);
   ASSERT_EQ(rec.open(), kOk);

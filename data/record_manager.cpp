@@ -12,6 +12,7 @@
 
 #include "data/cp437.h"
 #include "data/holds.h"
+#include "data/pg_storage.h"
 #include "data/sqlite_storage.h"
 #include "data/storage.h"
 
@@ -51,6 +52,12 @@ std::string ErrorText(int code) {
       return "DATA FILES ARE BUSY";
     case kNetworkFileSystem:
       return "DATA DIRECTORY IS ON A NETWORK FILE SYSTEM";
+    case kConnectionLost:
+      return "CONNECTION TO THE DATABASE SERVER LOST";
+    case kServerUnavailable:
+      return "DATABASE SERVER NOT AVAILABLE";
+    case kServerTooOld:
+      return "DATABASE SERVER TOO OLD";
     default:
       return "DATA FILE ERROR";
   }
@@ -74,8 +81,9 @@ namespace {
 std::atomic<int> next_station_id{1};
 }
 
-Database::Database(const std::filesystem::path& dir, bool read_only)
-    : dir_(dir), station_id_(next_station_id.fetch_add(1)) {
+Database::Database(const DataSource& source, bool read_only)
+    : dir_(source.dir), uri_(source.database), station_id_(next_station_id.fetch_add(1)) {
+  const std::filesystem::path& dir = source.dir;
   auto fail = [this](int code) {
     open_error_ = code;
     last_error_ = code;
@@ -85,15 +93,25 @@ Database::Database(const std::filesystem::path& dir, bool read_only)
     fail(kPathNotFound);
     return;
   }
+  // The database is on a server: the directory only holds other files.
+  if (source.on_server()) {
+    auto pg = std::make_unique<PgStorage>(source.database);
+    int rc = pg->open(dir, read_only);
+    holds_ = pg->make_holds();
+    backend_ = std::move(pg);
+    if (rc != kOk) fail(rc);
+    return;
+  }
   struct statfs fs;
   if (statfs(dir.c_str(), &fs) == 0 && IsNetworkFileSystemType(fs.f_type)) {
     fail(kNetworkFileSystem);
     return;
   }
   backend_ = std::make_unique<SqliteStorage>();
-  holds_ = std::make_unique<HoldLocks>();
+  auto holds = std::make_unique<FileHoldLocks>();
   int rc = backend_->open(dir, read_only);
-  if (rc == kOk && !read_only) rc = holds_->open(dir / kHoldsFileName);
+  if (rc == kOk && !read_only) rc = holds->open(dir / kHoldsFileName);
+  holds_ = std::move(holds);
   if (rc != kOk) fail(rc);
 }
 

@@ -5,9 +5,10 @@
 // error (0 on success) to one of the codes below; none throws for a
 // failure of the data.
 //
-// Storage is one SQLite database, invoice.db, in the data directory; the
-// SQL lives behind StorageBackend (data/storage.h) so that another engine
-// can be added without touching any caller. The schema is in docs/data.md.
+// Storage is one SQLite database, invoice.db, in the data directory, or a
+// PostgreSQL database on a server for stations on several hosts; the SQL
+// lives behind StorageBackend (data/storage.h), so no caller knows which.
+// The schema is in docs/data.md, the server in docs/postgresql.md.
 // A Database and its files are used by one thread at a time.
 #pragma once
 
@@ -39,6 +40,9 @@ enum ErrorCode : int {
   kDiskFull = 48,              // "DISK FULL"
   kDatabaseBusy = 49,          // "DATA FILES ARE BUSY"
   kNetworkFileSystem = 50,     // "DATA DIRECTORY IS ON A NETWORK FILE SYSTEM"
+  kConnectionLost = 55,        // "CONNECTION TO THE DATABASE SERVER LOST"
+  kServerUnavailable = 56,     // "DATABASE SERVER NOT AVAILABLE"
+  kServerTooOld = 57,          // "DATABASE SERVER TOO OLD"
   kOtherError = 90,            // "DATA FILE ERROR"
 };
 
@@ -55,21 +59,39 @@ class ReadSnapshot;
 class BulkLoad;
 class HoldLocks;
 
+// Where a station's data lives: the data directory (the working directory
+// of the program's other files), and either SQLite's invoice.db in it
+// (`database` empty) or the PostgreSQL database of the libpq connection
+// URI `database`. A directory alone converts to a DataSource.
+struct DataSource {
+  DataSource(const std::filesystem::path& d) : dir(d) {}  // NOLINT: implicit on purpose
+  DataSource(const std::filesystem::path& d, std::string uri) : dir(d), database(std::move(uri)) {}
+  std::filesystem::path dir;
+  std::string database;
+  bool on_server() const { return !database.empty(); }
+};
+
 // One station's connection to the data directory.
 class Database {
  public:
   // Opens (creating when absent) invoice.db in `dir`. Refuses a directory on
   // a network file system (error 50) and a missing directory (error 3).
-  // On failure ok() is false and last_error() tells why. `read_only`: an
-  // existing database only, opened for reading and changing nothing in the
-  // directory (the checks of --check, also on read-only media); no holds.
-  explicit Database(const std::filesystem::path& dir, bool read_only = false);
+  // With a connection URI, connects to the PostgreSQL server instead:
+  // error 56 when it cannot (the reason in backend().last_message()), 57
+  // when the server is older than version 15. On failure ok() is false and
+  // last_error() tells why. `read_only`: an existing database only, opened
+  // for reading and changing nothing in the directory (the checks of
+  // --check, also on read-only media); no holds. On a server it changes
+  // nothing (the checks only read).
+  explicit Database(const DataSource& source, bool read_only = false);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
   bool ok() const;
   const std::filesystem::path& dir() const { return dir_; }
+  // The connection URI on a server; "" for SQLite.
+  const std::string& database_uri() const { return uri_; }
 
   // Multi-station timing: how long a hold waits for a record another
   // station holds before it fails with error 43, in tenths of a second
@@ -139,6 +161,7 @@ class Database {
   friend class BulkLoad;
   friend struct FileOps;
   std::filesystem::path dir_;
+  std::string uri_;
   std::unique_ptr<StorageBackend> backend_;
   std::unique_ptr<HoldLocks> holds_;
   int timing_ = 60;

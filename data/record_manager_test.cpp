@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/pg_server.h"
 #include "tests/support/tempdir.h"
 
 namespace inv {
@@ -44,7 +45,7 @@ class RecordManagerTest : public ::testing::Test {
   }
 
   testkit::TempDir dir;
-  Database db{dir.path()};
+  Database db{testkit::TestSource(dir.path())};
   CSTRecord CST;
   RecordFile<CSTRecord> cst{db, CST};
 };
@@ -277,7 +278,7 @@ TEST_F(RecordManagerTest, CursorContinuesPastDeletedAndAddedRecords) {
   ASSERT_TRUE(cst.next());  // K11
   // Another station removes K12 and K50 and adds K12A and K50A.
   {
-    Database other(dir.path());
+    Database other(testkit::TestSource(dir.path()));
     CSTRecord buf;
     RecordFile<CSTRecord> f(other, buf);
     ASSERT_EQ(f.open(), kOk);
@@ -515,7 +516,7 @@ TEST_F(RecordManagerTest, ReleaseAndClearKeepTheLastError) {
 TEST_F(RecordManagerTest, ReadCompareWriteInsideOneTransaction) {
   AddCustomers({"A"});
   int64_t a = cst.record_number();
-  Database other(dir.path());
+  Database other(testkit::TestSource(dir.path()));
   ASSERT_TRUE(other.ok());
   CSTRecord buf;
   RecordFile<CSTRecord> f(other, buf);
@@ -559,12 +560,13 @@ TEST(DatabaseTest, MissingDirectoryIsPathNotFound) {
 }
 
 TEST(DatabaseTest, FileThatIsNotADatabaseIsInvalidData) {
+  SKIP_ON_POSTGRES("SQLite's file");
   testkit::TempDir dir;
   {
     std::ofstream out(dir.path() / "invoice.db");
     out << std::string(4096, 'x');
   }
-  Database db(dir.path());
+  Database db(testkit::TestSource(dir.path()));
   EXPECT_FALSE(db.ok());
   EXPECT_EQ(db.last_error(), kInvalidData);
   Transaction t = db.transaction();

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "data/pg_storage.h"
 #include "data/record_manager.h"
 #include "data/sqlite_storage.h"
+#include "tests/support/pg_server.h"
 #include "tests/support/tempdir.h"
 
 namespace inv {
@@ -21,8 +23,14 @@ std::filesystem::path DbFile(const inv::testkit::TempDir& dir) {
   return dir.path() / kDatabaseFileName;
 }
 
-// Runs SQL on a plain connection, as the sqlite3 tool would.
+// Runs SQL on a plain connection, as the sqlite3 tool (psql) would.
 void Sql(const inv::testkit::TempDir& dir, const std::string& sql) {
+  if (testkit::OnPostgres()) {
+    Database db(testkit::TestSource(dir.path()));
+    ASSERT_EQ(static_cast<PgStorage&>(db.backend()).exec(sql), kOk)
+        << sql << ": " << db.backend().last_message();
+    return;
+  }
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(DbFile(dir).c_str(), &raw), SQLITE_OK);
   char* err = nullptr;
@@ -34,7 +42,7 @@ void Sql(const inv::testkit::TempDir& dir, const std::string& sql) {
 
 // Every file, the customer file with three records; closed again.
 void ThreeCustomers(const inv::testkit::TempDir& dir) {
-  Database db(dir.path());
+  Database db(testkit::TestSource(dir.path()));
   for (const FileDef* def : AllFiles()) ASSERT_EQ(db.backend().create_table(*def), kOk);
   CSTRecord cst;
   RecordFile<CSTRecord> f(db, cst);
@@ -76,7 +84,7 @@ TEST(SchemaTest, AlteredSchemaIsFoundAtOpenAndRebuildMendsIt) {
     ThreeCustomers(dir);
     Sql(dir, c.sql);
 
-    Database db(dir.path());
+    Database db(testkit::TestSource(dir.path()));
     CSTRecord cst;
     RecordFile<CSTRecord> f(db, cst);
     EXPECT_EQ(f.open(), c.open);
@@ -109,18 +117,20 @@ TEST(SchemaTest, ColumnOfAnotherTypeIsInvalidData) {
   Sql(dir,
       "ALTER TABLE CSTMST DROP COLUMN LASTBGHTAMT; "
       "ALTER TABLE CSTMST ADD COLUMN LASTBGHTAMT TEXT NOT NULL DEFAULT ''");
-  Database db(dir.path());
+  Database db(testkit::TestSource(dir.path()));
   CSTRecord cst;
   RecordFile<CSTRecord> f(db, cst);
   EXPECT_EQ(f.open(), kInvalidData);
-  EXPECT_EQ(db.check_schema(), "CSTMST: column LASTBGHTAMT is TEXT, not INTEGER NOT NULL\n");
+  EXPECT_EQ(db.check_schema(), testkit::OnPostgres()
+                                   ? "CSTMST: column LASTBGHTAMT is TEXT, not BIGINT NOT NULL\n"
+                                   : "CSTMST: column LASTBGHTAMT is TEXT, not INTEGER NOT NULL\n");
 }
 
 TEST(SchemaTest, MissingTablesAreReportedByTheSchemaCheck) {
   inv::testkit::TempDir dir;
   ThreeCustomers(dir);
   Sql(dir, "DROP TABLE INVITM; DROP TABLE QV5PORT");
-  Database db(dir.path());
+  Database db(testkit::TestSource(dir.path()));
   EXPECT_EQ(db.check_schema(),
             "INVITM: the table is missing\n"
             "QV5PORT: the table is missing\n");
@@ -133,7 +143,7 @@ TEST(SchemaTest, SharedValuesOfAUniqueKeyAreReportedNotDropped) {
   Sql(dir,
       "DROP INDEX CSTMST_KEY; INSERT INTO CSTMST (CD, NAME) VALUES ('a1', 'Second A1'), "
       "('B2', 'Second B2'), ('b2', 'Third B2')");
-  Database db(dir.path());
+  Database db(testkit::TestSource(dir.path()));
   CSTRecord cst;
   RecordFile<CSTRecord> f(db, cst);
   EXPECT_EQ(f.open(), kKeyFileMustBeRebuilt);
@@ -164,7 +174,7 @@ TEST(UnfitValueTest, RecordWithATooWideDecimalIsReadAndTheFileGoesOnPastIt) {
   // Another tool stores 12 digits in TOTSALES (7.2) and a 64-bit number in
   // a date.
   Sql(dir, "UPDATE CSTMST SET TOTSALES = 123456789012, LASTBGHTDT = 5000000000 WHERE CD = 'B2'");
-  Database db(dir.path());
+  Database db(testkit::TestSource(dir.path()));
   CSTRecord cst;
   RecordFile<CSTRecord> f(db, cst);
   ASSERT_EQ(f.open(), kOk);
@@ -197,8 +207,9 @@ TEST(UnfitValueTest, RecordWithATooWideDecimalIsReadAndTheFileGoesOnPastIt) {
 }
 
 TEST(WalTest, LogStaysSmallWhileStationsWrite) {
+  SKIP_ON_POSTGRES("SQLite's write-ahead log");
   inv::testkit::TempDir dir;
-  Database db(dir.path());
+  Database db(testkit::TestSource(dir.path()));
   Database other(dir.path());  // a second station, idle
   CSTRecord cst;
   RecordFile<CSTRecord> f(db, cst);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/record_manager.h"
+#include "tests/support/pg_server.h"
 #include "tests/support/sql_rows.h"
 #include "tests/support/tempdir.h"
 
@@ -39,6 +40,7 @@ class RawDb {
 class SqliteStorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    SKIP_ON_POSTGRES("SQLite's own file and statements; see pg_storage_test.cpp");
     ASSERT_TRUE(db.ok());
     for (const FileDef* def : AllFiles()) {
       FileBase f(db, *def, scratch.data());
@@ -46,7 +48,7 @@ class SqliteStorageTest : public ::testing::Test {
     }
   }
   testkit::TempDir dir;
-  Database db{dir.path()};
+  Database db{testkit::TestSource(dir.path())};
   std::vector<uint64_t> scratch = std::vector<uint64_t>(512);
 };
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "invoicing/invoicing.h"
+#include "tests/support/pg_server.h"
 #include "tests/support/tempdir.h"
 #include "ui/headless.h"
 
@@ -48,7 +49,7 @@ void SeedMasters(Station& st) {
 [[noreturn]] void RaiseInvoicesUntilKilled(const std::filesystem::path& dir) {
   ui::HeadlessBackend backend;
   ui::Console console(backend);
-  Station st(dir, console);
+  Station st(testkit::TestSource(dir), console);
   if (st.open_all() != kOk) _exit(2);
   const std::string header =
       "{Enter}{Enter}{Enter}S1{Enter}{Enter}5{Enter}T1{Enter}{Enter}C1{Enter}{Enter}{Enter}"
@@ -93,7 +94,7 @@ struct Totals {
 int64_t ExpectWholeSaves(const std::filesystem::path& dir) {
   ui::HeadlessBackend backend;
   ui::Console console(backend);
-  Station st(dir, console);
+  Station st(testkit::TestSource(dir), console);
   EXPECT_EQ(st.open_all(), kOk);
   EXPECT_EQ(st.db.check_all(), "");
 
@@ -145,7 +146,7 @@ int64_t ExpectWholeSaves(const std::filesystem::path& dir) {
 void SeedDirectory(const std::filesystem::path& dir) {
   ui::HeadlessBackend backend;
   ui::Console console(backend);
-  Station st(dir, console);
+  Station st(testkit::TestSource(dir), console);
   ASSERT_EQ(st.open_all(), kOk);
   SeedMasters(st);
 }
@@ -160,7 +161,9 @@ TEST(InvoiceCrashTest, KilledWhileRaisingInvoicesEverySaveIsWhole) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) RaiseInvoicesUntilKilled(dir.path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 180));
+    // A station on a server takes longer to connect and open its files.
+    const int start_up = testkit::OnPostgres() ? 60 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(start_up + 20 + random() % 180));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -178,7 +181,7 @@ TEST(InvoiceCrashTest, KilledWhileRaisingInvoicesEverySaveIsWhole) {
 [[noreturn]] void AddInvoices(const std::filesystem::path& dir, const char* cst, int count) {
   ui::HeadlessBackend backend;
   ui::Console console(backend);
-  Station st(dir, console);
+  Station st(testkit::TestSource(dir), console);
   if (st.open_all() != kOk) _exit(2);
   const std::string keys = "{Enter}{Enter}{Enter}S1{Enter}{Enter}5{Enter}T1{Enter}{Enter}" +
                            std::string(cst) +
@@ -206,7 +209,7 @@ TEST(InvoiceCrashTest, TwoProcessesAddingAtOnceShareNoNumberAndLoseNothing) {
   {
     ui::HeadlessBackend backend;
     ui::Console console(backend);
-    Station st(dir.path(), console);
+    Station st(testkit::TestSource(dir.path()), console);
     ASSERT_EQ(st.open_all(), kOk);
     st.CST = CSTRecord();
     st.CST.CD = "D2";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "data/pg_storage.h"
 #include "data/sqlite_storage.h"
 #include "masters/master_forms.h"
 #include "masters/masters.h"
@@ -158,7 +159,13 @@ TEST_F(ItemTest, ItemWithARateTooWideForItsFieldIsShownAndReportedWhenOpened) {
   AddItem("A100", "First", 1);
   AddItem("B200", "Second", 2);
   AddItem("C300", "Third", 3);
-  {
+  if (testkit::OnPostgres()) {
+    // Another tool (psql) writes 12 digits into RATE (6.3).
+    Database other(testkit::TestSource(dir.path()));
+    ASSERT_EQ(static_cast<PgStorage&>(other.backend())
+                  .exec("UPDATE ITMMST SET RATE = 123456789012 WHERE CDGRP = 'B200'"),
+              kOk);
+  } else {
     // Another tool writes 12 digits into RATE (6.3).
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open((dir.path() / kDatabaseFileName).c_str(), &raw), SQLITE_OK);

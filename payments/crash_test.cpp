@@ -16,6 +16,7 @@
 
 #include "payments/payments.h"
 #include "payments/payments_fixture.h"
+#include "tests/support/pg_server.h"
 
 namespace inv {
 namespace {
@@ -31,7 +32,7 @@ void Drive(const std::filesystem::path& dir, void (*procedure)(Station&), const 
   ui::HeadlessBackend backend;
   ui::Console console(backend);
   console.fix_today(*DateFromYmd(2026, 12, 24));
-  Station st(dir, console);
+  Station st(testkit::TestSource(dir), console);
   if (st.open_all() != kOk) _exit(2);
   if (!prepare(st)) return;
   backend.feed(keys);
@@ -136,7 +137,9 @@ TEST(PaymentsCrashTest, KilledSavesKeepEveryInvoiceInStepWithItsReceiptsAndRetur
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) PayAndReturnUntilKilled(dir.path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + (round * 37) % 80));
+    // A station on a server takes longer to connect and open its files.
+    const int start_up = testkit::OnPostgres() ? 60 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(start_up + 20 + (round * 37) % 80));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);

@@ -2,6 +2,7 @@
 // their receipts, and the menu that offers them.
 #include <string>
 
+#include "invoicing/money.h"
 #include "reports/frame.h"
 #include "reports/invoice_report_parts.h"
 #include "reports/invoice_reports.h"
@@ -24,6 +25,7 @@ using reports::Num;
 using reports::PageNo;
 using reports::Str;
 using reports::Txt;
+using reports::Widening;
 
 namespace {
 
@@ -48,6 +50,8 @@ void INVLSTNO(Station& st) {
   PRMRecord& p = st.PRM;
   INVRecord& i = st.INV;
   INIRecord& l = st.INI;
+  // The invoice being listed (st.INV runs one invoice ahead).
+  INVRecord shown;
   int32_t number = 0;
   Text<20> item_name;
   double extension = 0, subtotal = 0;
@@ -71,7 +75,8 @@ void INVLSTNO(Station& st) {
   page.footer = {{{}, {Txt(36, "Page #:"), PageNo(44, 3)}}, "\f"};
   Block heading = {
       {{},
-       {Num(5, 6, 0, number, true), Dat(18, i.DATE), Str(32, 6, i.CSTCD), Str(48, 30, st.CST.NAME)},
+       {Num(5, 6, 0, number, true), Dat(18, shown.DATE), Str(32, 6, shown.CSTCD),
+        Str(48, 30, st.CST.NAME)},
        {},
        {Txt(1, "|-----Item Code ----|---- Item Name -----|- Quantity -|--Rate--|----Ext. Amt---|")},
        {},
@@ -97,12 +102,12 @@ void INVLSTNO(Station& st) {
                   {Txt(23, BoxRow('\xC9', '\xCD', '\xBB'))},
                   {Txt(23, "\xBA"), Txt(36, "T O T A L S"), Txt(59, "\xBA")},
                   {Txt(23, BoxRow('\xC7', '\xC4', '\xB6'))},
-                  {Txt(23, "\xBA"), Txt(25, "Tax                  :"), Num(49, 9, 2, g_tax, true),
-                   Txt(59, "\xBA")},
-                  {Txt(23, "\xBA"), Txt(25, "Shipping & Handling  :"), Num(49, 9, 2, g_ship, true),
-                   Txt(59, "\xBA")},
+                  {Txt(23, "\xBA"), Txt(25, "Tax                  :"),
+                   Widening(Num(49, 9, 2, g_tax, true)), Txt(59, "\xBA")},
+                  {Txt(23, "\xBA"), Txt(25, "Shipping & Handling  :"),
+                   Widening(Num(49, 9, 2, g_ship, true)), Txt(59, "\xBA")},
                   {Txt(23, "\xBA"), Txt(25, "Invoice Amount       :"),
-                   Num(48, 10, 2, g_amount, true), Txt(59, "\xBA")},
+                   Widening(Num(48, 10, 2, g_amount, true)), Txt(59, "\xBA")},
                   {Txt(23, BoxRow('\xC8', '\xCD', '\xBC'))},
                   {}},
                  ""};
@@ -112,42 +117,55 @@ void INVLSTNO(Station& st) {
     // The invoice's figures: the tax is worked back from its stored amount.
     auto finish = [&] {
       double rate = st.TAX.TAXRATE;
-      double base = reports::Cents((i.INVAMT - i.SHIPHAND) / (1 + rate / 100)) / 100.0;
+      double base = reports::Cents((shown.INVAMT - shown.SHIPHAND) / (1 + rate / 100)) / 100.0;
       tax.units = reports::Cents(rate / 100 * base);
-      ship.units = i.SHIPHAND.units;
-      amount.units = i.INVAMT.units;
+      ship.units = shown.SHIPHAND.units;
+      amount.units = shown.INVAMT.units;
       b.print(totals);
       g_tax.units += tax.units;
       g_ship.units += ship.units;
       g_amount.units += amount.units;
     };
-    bool open_invoice = false;
+    // The invoices and their lines are read side by side in number order:
+    // every invoice of the range is listed, with its lines or none, and
+    // lines whose invoice is not on file under a blank heading.
+    st.INVOICE.clear();
+    i.INVNO = start;
+    st.INVOICE.set_at(INV_NOKEY);
+    bool have_invoice = b.read(st.INVOICE) && i.INVNO <= end;
     st.INVITM.clear();
     l.INVNO = start;
     st.INVITM.set_at(INI_INVNOKEY);
-    while (b.read(st.INVITM) && l.INVNO <= end) {
-      if (!open_invoice || l.INVNO != number) {
-        if (open_invoice) finish();
-        open_invoice = true;
-        number = l.INVNO;
-        subtotal = 0;
-        i.INVNO = number;
-        Find(b, st.INVOICE, INV_NOKEY);
-        st.CST.CD = i.CSTCD.raw();
-        Find(b, st.CSTMST, CST_KEY);
-        st.TAX.CD = i.TAXCD.raw();
-        Find(b, st.TAXMST, TAX_KEY);
-        b.print(heading);
+    bool have_line = b.read(st.INVITM) && l.INVNO <= end;
+    while (have_invoice || have_line) {
+      number = have_invoice && (!have_line || i.INVNO <= l.INVNO) ? i.INVNO : l.INVNO;
+      if (have_invoice && i.INVNO == number) {
+        shown = i;
+        have_invoice = b.read(st.INVOICE) && i.INVNO <= end;
+      } else {
+        shown = INVRecord();
       }
-      st.ITM.CDGRP = l.ITMCDGRP.raw();
-      Find(b, st.ITMMST, ITM_KEY);
-      item_name = st.ITM.DESC1.raw().substr(0, 20);
-      extension = l.RATE * l.QTY;
-      subtotal += extension;
-      b.print(item);
+      st.CST.CD = shown.CSTCD.raw();
+      Find(b, st.CSTMST, CST_KEY);
+      st.TAX.CD = shown.TAXCD.raw();
+      Find(b, st.TAXMST, TAX_KEY);
+      b.print(heading);
+      subtotal = 0;
+      while (have_line && l.INVNO == number) {
+        st.ITM.CDGRP = l.ITMCDGRP.raw();
+        Find(b, st.ITMMST, ITM_KEY);
+        item_name = st.ITM.DESC1.raw().substr(0, 20);
+        // The line's amount after its discount, as the invoice counts it
+        // and prints it, so that the sub total, tax and shipping make up
+        // the invoice amount.
+        extension = LineAmount(l);
+        subtotal += extension;
+        b.print(item);
+        have_line = b.read(st.INVITM) && l.INVNO <= end;
+      }
+      finish();
     }
     if (b.cancelled() || b.read_error()) return false;
-    if (open_invoice) finish();
     b.print(grand);
     return true;
   });
@@ -184,20 +202,25 @@ void INVLSTCD(Station& st) {
   Block heading = {
       {{Txt(1, "Cust Code & Customer Name:"), Str(28, 6, code), Str(37, 30, st.CST.NAME)}, {}, {}},
       ""};
+  // The shipping column is 7 wide (9999.99) from column 60; a larger
+  // amount (an invoice's may reach 99999.99, the totals more) takes the
+  // blank columns to its left instead of printing as #######: the fields
+  // below end at column 66 like the column and print the same bytes for
+  // every amount that fits it.
   Block line = {{{Num(2, 6, 0, i.INVNO, true), Dat(10, i.DATE), Str(19, 20, i.CSTPURNO),
-                  Str(40, 15, i.TERMS), Num(60, 7, 2, i.SHIPHAND), Num(70, 10, 2, i.INVAMT, true)},
+                  Str(40, 15, i.TERMS), Num(59, 8, 2, i.SHIPHAND), Num(70, 10, 2, i.INVAMT, true)},
                  {}},
                 ""};
   const std::string rule = "-------   -----------";
-  Block customer_totals = {
-      {{Txt(60, rule)},
-       {Txt(43, "T O T A L S  :"), Num(60, 7, 2, c_ship), Num(70, 11, 2, c_amount, true)},
-       {Txt(60, rule)},
-       {}},
-      ""};
+  Block customer_totals = {{{Txt(60, rule)},
+                            {Txt(43, "T O T A L S  :"), Widening(Num(57, 10, 2, c_ship)),
+                             Widening(Num(70, 11, 2, c_amount, true))},
+                            {Txt(60, rule)},
+                            {}},
+                           ""};
   Block grand = {{{Txt(60, rule)},
-                  {Txt(28, "TOTALS OF ALL THE INVOICES  :"), Num(60, 7, 2, g_ship),
-                   Num(70, 11, 2, g_amount, true)},
+                  {Txt(28, "TOTALS OF ALL THE INVOICES  :"), Widening(Num(57, 10, 2, g_ship)),
+                   Widening(Num(70, 11, 2, g_amount, true))},
                   {Txt(60, rule)},
                   {}},
                  ""};
@@ -272,8 +295,8 @@ void INVLSTDT(Station& st) {
        {},
        {Txt(1, "|-------------------------- T O T A L S    S U M M A R Y ----------------------|")},
        {},
-       {Txt(25, "INVOICE AMOUNT     :"), Num(50, 10, 2, t_amount, true)},
-       {Txt(25, "AMOUNT RECEIVED    :"), Num(50, 10, 2, t_received, true)},
+       {Txt(25, "INVOICE AMOUNT     :"), Widening(Num(50, 10, 2, t_amount, true))},
+       {Txt(25, "AMOUNT RECEIVED    :"), Widening(Num(50, 10, 2, t_received, true))},
        {Txt(1, "|------------------------------------------------------------------------------|")},
        {}},
       ""};
@@ -289,11 +312,12 @@ void INVLSTDT(Station& st) {
       st.CST.CD = i.CSTCD.raw();
       Find(b, st.CSTMST, CST_KEY);
       name = st.CST.NAME.raw().substr(0, 25);
-      if (i.AMTPAID.units == 0) {
-        received.units = 0;
-        mode = "";
-        b.print(line);
-      } else {
+      // An invoice of the range is always listed: with each of its
+      // receipts of the range, or once with nothing received when it has
+      // none there (unpaid, or paid only before or after the range), so
+      // that every amount in the invoice total stands on a line.
+      bool listed = false;
+      if (i.AMTPAID.units != 0) {
         const int32_t invno = i.INVNO;
         r.INVNO = invno;
         st.RECD.set_at(REC_RECKEY1);
@@ -302,8 +326,14 @@ void INVLSTDT(Station& st) {
           received.units = r.AMTRECD.units;
           mode = reports::ModeText(r);
           b.print(line);
+          listed = true;
           t_received.units += r.AMTRECD.units;
         }
+      }
+      if (!listed) {
+        received.units = 0;
+        mode = "";
+        b.print(line);
       }
       t_amount.units += i.INVAMT.units;
     }

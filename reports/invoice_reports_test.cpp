@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -474,6 +475,102 @@ TEST_F(InvoiceReportsTest, ALongStatementRepeatsItsHeadingAndTheNextStartsAtPage
   EXPECT_EQ(count(pages[0], "12/24/26       10.63"), 20u);
   EXPECT_EQ(count(pages[1], "12/24/26       10.63"), 2u);
   EXPECT_NE(pages[1].find("TOTALS    :"), std::string::npos);
+}
+
+TEST_F(InvoiceReportsTest, AnInvoicePaidOnlyOutsideTheDatesIsStillListed) {
+  // 1011 of 12/20 is paid by a check of 12/24, after the range: it is
+  // listed once with nothing received, and its amount is in the total.
+  Fixture f(t.st);
+  f.Invoice(1011, Day(12, 20), "C005", "CH", {{"02B2NAILS", 1, 20, 0}});
+  f.Receipt(9, Day(12, 24), 1011, 21.25, "K", "3131");
+  t.Run(INVLSTDT, "12/01/26{Enter}12/23/26{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_TRUE(Holds("\r\n" +
+                    Cols({{4, "1011"}, {12, "12/20/26"}, {22, "Eve Ellis"}, {53, "21.25"}}, 77) +
+                    "\r\n"));
+  EXPECT_FALSE(Holds("3131"));
+  EXPECT_TRUE(Holds(Cols({{25, "INVOICE AMOUNT     :"}, {54, "260.81"}}, 59) + "\r\n"));
+  EXPECT_TRUE(Holds(Cols({{25, "AMOUNT RECEIVED    :"}, {55, "81.63"}}, 59) + "\r\n"));
+}
+
+TEST_F(InvoiceReportsTest, ShippingBeyondItsColumnPrintsInFull) {
+  // The shipping column holds 9999.99; larger amounts and totals take the
+  // blank columns to their left instead of printing as #######.
+  Fixture f(t.st);
+  f.Invoice(1012, Day(12, 20), "C005", "CH", {{"02B2NAILS", 1, 20, 0}}, 12345.67);
+  f.Invoice(1013, Day(12, 21), "C005", "CH", {{"02B2NAILS", 1, 20, 0}}, 99999.99);
+  t.Run(INVLSTCD, "C005{Enter}C005{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_TRUE(Holds(Cols({{4, "1012"},
+                          {10, "12/20/26"},
+                          {19, "PO-1012"},
+                          {40, "NET 30"},
+                          {59, "12345.67"},
+                          {72, "12366.92"}},
+                         79)));
+  EXPECT_TRUE(Holds(Cols({{4, "1013"},
+                          {10, "12/21/26"},
+                          {19, "PO-1013"},
+                          {40, "NET 30"},
+                          {59, "99999.99"},
+                          {71, "100021.24"}},
+                         79)));
+  EXPECT_TRUE(Holds(Cols({{43, "T O T A L S  :"}, {58, "112345.66"}, {72, "112388.16"}}, 80)));
+  EXPECT_TRUE(Holds(
+      Cols({{28, "TOTALS OF ALL THE INVOICES  :"}, {58, "112345.66"}, {72, "112388.16"}}, 80)));
+  EXPECT_FALSE(Holds("##"));
+}
+
+TEST_F(InvoiceReportsTest, TotalsPastTheirColumnsPrintInFull) {
+  // Eleven invoices of 9,999,899.00 dated today: the invoice and due
+  // totals need 12 columns and take the blank ones before their 11.
+  Fixture f(t.st);
+  for (int k = 0; k < 11; ++k)
+    f.Invoice(3000 + k, Day(12, 24), "C005", "", {{"02B2NAILS", 99999.99, 99.999, 0}});
+  t.Run(CUSTFINST, "C005{Enter}C005{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_TRUE(Holds("\r\n" +
+                    Cols({{5, "TOTALS    :"}, {17, "109998889.00"}, {56, "109998889.00"}}, 80) +
+                    "\r\n"));
+  EXPECT_TRUE(Holds("\r\n" +
+                    Cols({{1, "GRAND  TOTALS :"}, {17, "109998889.00"}, {56, "109998889.00"}}, 80) +
+                    "\r\n"));
+  EXPECT_FALSE(Holds("##"));
+}
+
+TEST_F(InvoiceReportsTest, TheListByNumberHoldsInvoicesWithoutLines) {
+  // 1014 has no lines (shipping alone): listed with its figures and in the
+  // grand totals. A line of 1015, whose invoice is not on file, stands
+  // under a heading of its number alone.
+  Fixture f(t.st);
+  f.Invoice(1014, Day(12, 22), "C005", "CH", {}, 7);
+  t.st.INI = INIRecord();
+  t.st.INI.INVNO = 1015;
+  t.st.INI.ITMCDGRP = "01A1SAW";
+  ASSERT_TRUE(t.st.INI.QTY.set(1));
+  ASSERT_TRUE(t.st.INI.RATE.set(2));
+  ASSERT_TRUE(t.st.INVITM.add());
+  t.Run(INVLSTNO, "1014{Enter}1015{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 1u);
+  std::vector<std::string> l = Lines();
+  const std::string heading =
+      Cols({{7, "1014"}, {18, "12/22/26"}, {32, "C005"}, {48, "Eve Ellis"}}, 77);
+  auto at = std::find(l.begin(), l.end(), heading);
+  ASSERT_NE(at, l.end());
+  // No item lines: the item heading, two blank lines, then the totals.
+  EXPECT_EQ(at[4], "");
+  EXPECT_EQ(at[5], Cols({{67, "----------"}}, 76));
+  EXPECT_EQ(at[8], Cols({{39, "Add Shipping & Handling :"}, {73, "7.00"}}, 76));
+  EXPECT_EQ(at[10], Cols({{39, "Invoice Amount          :"}, {73, "7.00"}}, 76));
+  auto orphan = std::find(l.begin(), l.end(), Cols({{7, "1015"}}, 77));
+  ASSERT_NE(orphan, l.end());
+  EXPECT_EQ(
+      orphan[5],
+      Cols({{1, "01A1SAW"}, {22, "Hand saw"}, {49, "1.00"}, {59, "2.000"}, {73, "2.00"}}, 76));
+  EXPECT_TRUE(
+      Holds(Cols({{23, "\xBA"}, {25, "Shipping & Handling  :"}, {54, "7.00"}, {59, "\xBA"}}, 59)));
+  EXPECT_TRUE(
+      Holds(Cols({{23, "\xBA"}, {25, "Invoice Amount       :"}, {54, "7.00"}, {59, "\xBA"}}, 59)));
 }
 
 TEST_F(InvoiceReportsTest, AnInvoiceNotOnFileAndATaxCodeGoneLeaveBlanks) {

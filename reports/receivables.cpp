@@ -24,6 +24,7 @@ using reports::Num;
 using reports::PageNo;
 using reports::Str;
 using reports::Txt;
+using reports::Widening;
 
 namespace {
 
@@ -65,21 +66,22 @@ void ARINVNO(Station& st) {
                    {Str(17, 15, st.CST.NAME)}},
                   ""};
   Block eject = {{{}}, "\f"};
-  Block totals = {{{},
-                   {Txt(1,
-                        "------------------------[ T O T A L S    S U M M A R Y ]------------"
-                        "------------")},
-                   {},
-                   {Txt(1,
-                        "|--INVOICE AMT--|--RETURN AMT--|--DEPOSIT AMT--|--RECEIVED AMT--|--BA"
-                        "LANCE DUE-|")},
-                   {},
-                   {Num(4, 11, 2, t_amount, true), Num(19, 11, 2, t_returned, true),
-                    Num(35, 10, 2, t_deposit, true), Num(51, 11, 2, t_received, true),
-                    Num(68, 11, 2, t_balance, true)},
-                   {},
-                   {Dashes(1, 80)}},
-                  ""};
+  Block totals = {
+      {{},
+       {Txt(1,
+            "------------------------[ T O T A L S    S U M M A R Y ]------------"
+            "------------")},
+       {},
+       {Txt(1,
+            "|--INVOICE AMT--|--RETURN AMT--|--DEPOSIT AMT--|--RECEIVED AMT--|--BA"
+            "LANCE DUE-|")},
+       {},
+       {Widening(Num(4, 11, 2, t_amount, true)), Widening(Num(19, 11, 2, t_returned, true)),
+        Widening(Num(35, 10, 2, t_deposit, true)), Widening(Num(51, 11, 2, t_received, true)),
+        Widening(Num(68, 11, 2, t_balance, true))},
+       {},
+       {Dashes(1, 80)}},
+      ""};
 
   BuildReport(st, page, [&](Build& b) {
     // Receipts and returns are read alongside the invoices, in the same
@@ -156,17 +158,19 @@ void ARCSTCD(Station& st) {
   Block customer_totals = {
       {{},
        {Txt(29, kTotalsRuleArc)},
-       {Txt(14, "T O T A L S :"), Num(29, 11, 2, c_amount, true), Num(43, 11, 2, c_returned, true),
-        Num(57, 11, 2, c_paid, true), Num(69, 11, 2, c_balance, true)},
+       {Txt(14, "T O T A L S :"), Widening(Num(29, 11, 2, c_amount, true)),
+        Widening(Num(43, 11, 2, c_returned, true)), Widening(Num(57, 11, 2, c_paid, true)),
+        Widening(Num(69, 11, 2, c_balance, true))},
        {Txt(29, "-----------   -----------   ----------- ----------")},
        {}},
       ""};
-  Block grand_totals = {{{Txt(29, kTotalsRuleArc)},
-                         {Txt(3, "G R A N D   T O T A L :"), Num(29, 11, 2, g_amount, true),
-                          Num(43, 11, 2, g_returned, true), Num(57, 11, 2, g_paid, true),
-                          Num(69, 11, 2, g_balance, true)},
-                         {Txt(29, kTotalsRuleArc)}},
-                        ""};
+  Block grand_totals = {
+      {{Txt(29, kTotalsRuleArc)},
+       {Txt(3, "G R A N D   T O T A L :"), Widening(Num(29, 11, 2, g_amount, true)),
+        Widening(Num(43, 11, 2, g_returned, true)), Widening(Num(57, 11, 2, g_paid, true)),
+        Widening(Num(69, 11, 2, g_balance, true))},
+       {Txt(29, kTotalsRuleArc)}},
+      ""};
 
   BuildReport(st, page, [&](Build& b) {
     auto within = [&] { return CompareCodes(i.CSTCD.raw(), end.raw()) <= 0; };
@@ -258,19 +262,21 @@ void CUSTFINST(Station& st) {
                 ""};
   const std::string rule = "-----------  -----------  -----------  -----------  -----------";
   const std::string double_rule = "===========  ===========  ===========  ===========  ===========";
-  Block customer_totals = {{{Txt(18, rule)},
-                            {Txt(5, "TOTALS    :"), Num(18, 11, 2, c_amount, true),
-                             Num(31, 11, 2, c_paid, true), Num(44, 11, 2, c_returned, true),
-                             Num(57, 11, 2, c_due, true), Num(70, 11, 2, c_charge, true)},
-                            {Txt(18, double_rule)},
-                            {}},
-                           ""};
-  Block grand_totals = {{{Txt(18, rule)},
-                         {Txt(1, "GRAND  TOTALS :"), Num(18, 11, 2, g_amount, true),
-                          Num(31, 11, 2, g_paid, true), Num(44, 11, 2, g_returned, true),
-                          Num(57, 11, 2, g_due, true), Num(70, 11, 2, g_charge, true)},
-                         {Txt(18, double_rule)}},
-                        ""};
+  Block customer_totals = {
+      {{Txt(18, rule)},
+       {Txt(5, "TOTALS    :"), Widening(Num(18, 11, 2, c_amount, true)),
+        Widening(Num(31, 11, 2, c_paid, true)), Widening(Num(44, 11, 2, c_returned, true)),
+        Widening(Num(57, 11, 2, c_due, true)), Widening(Num(70, 11, 2, c_charge, true))},
+       {Txt(18, double_rule)},
+       {}},
+      ""};
+  Block grand_totals = {
+      {{Txt(18, rule)},
+       {Txt(1, "GRAND  TOTALS :"), Widening(Num(18, 11, 2, g_amount, true)),
+        Widening(Num(31, 11, 2, g_paid, true)), Widening(Num(44, 11, 2, g_returned, true)),
+        Widening(Num(57, 11, 2, g_due, true)), Widening(Num(70, 11, 2, g_charge, true))},
+       {Txt(18, double_rule)}},
+      ""};
 
   BuildReport(st, page, [&](Build& b) {
     reports::ReadCompany(b, st);

@@ -64,6 +64,32 @@ void PutField(std::string& out, size_t at, const Item& it, int16_t page) {
   Put(out, at, FormatNumber(v, p.width, p.decimals, p.blank_zero), p.width);
 }
 
+// True when the column `at` (an offset into the line) lies in no item's
+// stretch.
+bool Free(const Line& line, size_t at) {
+  for (const Item& it : line) {
+    size_t from = static_cast<size_t>(it.col > 0 ? it.col - 1 : 0);
+    if (at >= from && at < from + Width(it)) return false;
+  }
+  return true;
+}
+
+// A widening number printed as #s: in full over the blank columns to its
+// left when they and the column before them belong to no other item of the
+// line (or it reaches the line's start); otherwise it stays #s.
+void Widen(std::string& out, size_t start, const Line& line, const Item& it, int16_t page) {
+  std::string digits = FormatNumber(NumberOf(it.source, page), 0, it.pic.decimals, false);
+  size_t width = static_cast<size_t>(it.pic.width);
+  size_t from = static_cast<size_t>(it.col > 0 ? it.col - 1 : 0);
+  if (digits.size() <= width) return;
+  size_t extra = digits.size() - width;
+  if (extra > from) return;
+  size_t first = from - extra;
+  for (size_t c = (first > 0 ? first - 1 : 0); c < from; ++c)
+    if (!Free(line, c)) return;
+  std::memcpy(out.data() + start + first, digits.data(), digits.size());
+}
+
 // Appends the line's text to out: its items at their columns, blanks
 // between them, nothing after the last.
 void AppendLine(std::string& out, const Line& line, int16_t page) {
@@ -74,12 +100,20 @@ void AppendLine(std::string& out, const Line& line, int16_t page) {
     end = std::max(end, at + Width(it));
   }
   out.resize(end, ' ');
+  bool overflow = false;
   for (const Item& it : line) {
     size_t at = start + static_cast<size_t>(it.col > 0 ? it.col - 1 : 0);
-    if (it.is_field)
+    if (it.is_field) {
       PutField(out, at, it, page);
-    else
+      overflow = overflow || (it.pic.widening && out[at] == '#');
+    } else {
       std::memcpy(out.data() + at, it.text.data(), it.text.size());
+    }
+  }
+  if (!overflow) return;
+  for (const Item& it : line) {
+    size_t at = start + static_cast<size_t>(it.col > 0 ? it.col - 1 : 0);
+    if (it.is_field && it.pic.widening && out[at] == '#') Widen(out, start, line, it, page);
   }
 }
 
@@ -109,6 +143,12 @@ Item Txt(int col, std::string text) { return {col, std::move(text), false, {}, P
 Item Dashes(int col, int n) { return Txt(col, std::string(static_cast<size_t>(n), '-')); }
 Item PageNo(int col, int width) {
   return {col, "", true, {Pic::kNumber, width, 0, false}, PageCounter{}};
+}
+
+Item Widening(Item number) {
+  number.pic.widening = number.is_field && number.pic.kind == Pic::kNumber &&
+                        number.pic.width > 0 && !std::holds_alternative<TextRef>(number.source);
+  return number;
 }
 
 Block BareReturn() { return {{}, "\r"}; }

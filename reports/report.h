@@ -65,6 +65,9 @@ struct Pic {
   int width = 0;
   int decimals = 0;         // numbers
   bool blank_zero = false;  // numbers: blanks for a value that rounds to 0
+  // Numbers: a value too wide for `width` takes the blank columns to its
+  // left (see Widening) instead of printing as #s.
+  bool widening = false;
 };
 
 // The text of a number in a picture: right-aligned in `width`, `decimals`
@@ -131,6 +134,13 @@ Item Dat(int col, const T& v) {
 }
 // The page counter as a whole number of `width` digits.
 Item PageNo(int col, int width);
+// A number field that, when its value is too wide for its picture, is
+// printed in full over the blank columns before it, provided they and the
+// column before them hold no other item of the line (or it reaches the
+// line's start); without such room it prints #s like any number. A value
+// that fits prints as without it. For the totals of reports that grow with
+// the data, so that a large total is not lost.
+Item Widening(Item number);
 
 // One line of a block; an empty line is a blank line.
 using Line = std::vector<Item>;

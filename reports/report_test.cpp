@@ -196,6 +196,32 @@ TEST(ReportFields, NumberPictures) {
   }
 }
 
+TEST(ReportFields, ANumberTooWideTakesTheBlanksToItsLeft) {
+  // A widening number that does not fit its picture is printed in full
+  // over the blank columns before it when they, and the one before them,
+  // hold no other item; otherwise it stays #s. Numbers that fit are not
+  // moved. (Fields link their values: these outlive the lines.)
+  const double small = 99.5, wide = 1234.5, negative = -1234.5, one = 1.5, wider = 12345;
+  struct Case {
+    Line line;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{Txt(1, "TOTAL :"), Widening(Num(11, 5, 2, small))}, "TOTAL :   99.50"},
+      {{Txt(1, "TOTAL :"), Widening(Num(11, 5, 2, wide))}, "TOTAL : 1234.50"},
+      {{Txt(1, "TOTAL :"), Widening(Num(11, 5, 2, negative))}, "TOTAL :   #####"},
+      {{Txt(1, "TOTAL :"), Widening(Num(12, 5, 2, negative))}, "TOTAL : -1234.50"},
+      {{Txt(1, "TOTAL :"), Widening(Num(9, 5, 2, wide))}, "TOTAL : #####"},
+      {{Widening(Num(1, 5, 2, one)), Widening(Num(9, 5, 2, wide))}, " 1.50 1234.50"},
+      {{Widening(Num(1, 5, 2, one)), Widening(Num(9, 5, 2, wider))}, " 1.50   #####"},
+      {{Widening(Num(3, 5, 2, wide)), Txt(8, "|")}, "1234.50|"},
+      {{Widening(Num(3, 5, 2, wider)), Txt(8, "|")}, "  #####|"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RenderLine(c.line, 1), c.text);
+  // Without it a number too wide stays #s.
+  EXPECT_EQ(RenderLine({Txt(1, "TOTAL :"), Num(11, 5, 2, wide)}, 1), "TOTAL :   #####");
+}
+
 TEST(ReportOutput, AWriteErrorStopsTheOutputAndIsKept) {
   std::FILE* full = std::fopen("/dev/full", "ab");
   if (!full) GTEST_SKIP() << "no /dev/full";

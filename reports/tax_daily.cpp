@@ -23,6 +23,7 @@ using reports::Num;
 using reports::PageNo;
 using reports::Str;
 using reports::Txt;
+using reports::Widening;
 
 // ---- Tax report ------------------------------------------------------------------
 
@@ -49,24 +50,25 @@ void TAXREP(Station& st) {
        {}},
       ""};
   page.footer = {{{}, {Txt(36, "Page #"), PageNo(43, 3)}, {}}, "\f"};
-  Block code_block = {
-      {{Str(5, 2, t.CD), Str(12, 20, t.COUNTYNM), Num(35, 7, 4, t.TAXRATE),
-        Num(47, 10, 2, sales, true), Num(65, 10, 2, tax, true)},
-       {Txt(12, "Less: Sales Return"), Num(47, 10, 2, ret, true), Num(65, 10, 2, ret_tax, true)},
-       {Txt(47, "----------        ----------")},
-       {Txt(12, "Difference"), Num(47, 10, 2, diff, true), Num(65, 10, 2, tax_diff, true)},
-       {}},
-      ""};
+  Block code_block = {{{Str(5, 2, t.CD), Str(12, 20, t.COUNTYNM), Num(35, 7, 4, t.TAXRATE),
+                        Widening(Num(47, 10, 2, sales, true)), Widening(Num(65, 10, 2, tax, true))},
+                       {Txt(12, "Less: Sales Return"), Widening(Num(47, 10, 2, ret, true)),
+                        Widening(Num(65, 10, 2, ret_tax, true))},
+                       {Txt(47, "----------        ----------")},
+                       {Txt(12, "Difference"), Widening(Num(47, 10, 2, diff, true)),
+                        Widening(Num(65, 10, 2, tax_diff, true))},
+                       {}},
+                      ""};
   Block totals = {
       {{},
        {Txt(1, "|------------------------T O T A L S    S U M M A R Y--------------------------|")},
        {},
-       {Txt(5, "GRAND TOTAL OF INVOICES         :"), Num(47, 10, 2, g_sales, true),
-        Num(65, 10, 2, g_tax, true)},
-       {Txt(5, "GRAND TOTAL OF SALES RETURNS    :"), Num(47, 10, 2, g_ret, true),
-        Num(65, 10, 2, g_ret_tax, true)},
-       {Txt(5, "FINAL AMOUNT                    :"), Num(47, 10, 2, g_diff, true),
-        Num(65, 10, 2, g_tax_diff, true)},
+       {Txt(5, "GRAND TOTAL OF INVOICES         :"), Widening(Num(47, 10, 2, g_sales, true)),
+        Widening(Num(65, 10, 2, g_tax, true))},
+       {Txt(5, "GRAND TOTAL OF SALES RETURNS    :"), Widening(Num(47, 10, 2, g_ret, true)),
+        Widening(Num(65, 10, 2, g_ret_tax, true))},
+       {Txt(5, "FINAL AMOUNT                    :"), Widening(Num(47, 10, 2, g_diff, true)),
+        Widening(Num(65, 10, 2, g_tax_diff, true))},
        {Txt(1,
             "|------------------------------------------------------------------------------|")}},
       ""};
@@ -182,8 +184,8 @@ void DAILYREP(Station& st) {
        {},
        {Txt(1, "---------[ INVOICE AMOUNT ]---[ INVOICE DEPOSITS ]---[ AMOUNT RECEIVED ]--------")},
        {},
-       {Num(14, 10, 2, t_amount, true), Num(36, 10, 2, t_deposit, true),
-        Num(58, 10, 2, t_received, true)},
+       {Widening(Num(14, 10, 2, t_amount, true)), Widening(Num(36, 10, 2, t_deposit, true)),
+        Widening(Num(58, 10, 2, t_received, true))},
        {}},
       ""};
   Block group_heading = {
@@ -201,7 +203,7 @@ void DAILYREP(Station& st) {
       ""};
   Block group_total = {{{},
                         {Txt(19, "TOTALS OF ALL PAYMENTS -{"), Str(44, 10, group), Txt(54, "} : ["),
-                         Num(59, 10, 2, g_total), Txt(70, "]")},
+                         Widening(Num(59, 10, 2, g_total)), Txt(70, "]")},
                         {}},
                        ""};
 

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, when any is missing.
 #   scripts/deps.sh program   what building the program needs (run.sh)
-#   scripts/deps.sh           also the tests, benchmarks and their tools
+#   scripts/deps.sh           also the tests, benchmarks and their tools,
+#                             with postgresql-15, the server that the tests
+#                             on PostgreSQL start in a temporary directory
+#                             and throw away
 # Runs apt-get directly as root, through sudo otherwise; when neither is
 # possible it names the packages to install and fails.
 set -euo pipefail
-packages=(g++ cmake ninja-build libsqlite3-dev libfmt-dev libcups2-dev)
+packages=(g++ cmake ninja-build libsqlite3-dev libfmt-dev libcups2-dev libpq-dev)
 case "${1:-all}" in
   program) ;;
-  all) packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux sqlite3 clang-format) ;;
+  all) packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux sqlite3 clang-format
+    postgresql-15) ;;
   *)
     echo "usage: scripts/deps.sh [program]" >&2
     exit 2

@@ -19,6 +19,7 @@
 
 #include "data/command_options.h"
 #include "data/data_files.h"
+#include "data/pg_storage.h"
 #include "data/record_manager.h"
 #include "data/records.h"
 #include "invoicing/money.h"
@@ -993,13 +994,19 @@ class Generator {
   int32_t last_receipt_ = 0, last_return_ = 0;
 };
 
-// Records already in the ten application files of `dir` ("" when none, or
-// when there is no database yet).
-std::string ExistingData(const std::filesystem::path& dir) {
-  if (!std::filesystem::exists(dir / "invoice.db")) return "";
-  DataFiles f(dir);
+// Where the data goes, for messages.
+std::string Where(const DataSource& source) {
+  return source.on_server() ? std::string("the database on the server") : source.dir.string();
+}
+
+// Records already in the ten application files ("" when none, or when
+// there is no database yet).
+std::string ExistingData(const DataSource& source) {
+  if (!source.on_server() && !std::filesystem::exists(source.dir / "invoice.db")) return "";
+  DataFiles f(source);
   if (!f.db.ok())
-    throw SeedError(fmt::format("cannot open the data in {}: {}", dir.string(), f.db.error_text()));
+    throw SeedError(
+        fmt::format("cannot open the data in {}: {}", Where(source), f.db.error_text()));
   std::string found;
   for (FileBase* file : f.application_files()) {
     if (file->open() != kOk) continue;
@@ -1010,7 +1017,22 @@ std::string ExistingData(const std::filesystem::path& dir) {
   return found;
 }
 
-void RemoveDatabase(const std::filesystem::path& dir) {
+// Removes the data: the database file, or on a server every record of the
+// thirteen tables (their numbers start again at 1).
+void RemoveDatabase(const DataSource& source) {
+  if (source.on_server()) {
+    DataFiles f(source);
+    std::string tables;
+    for (const FileDef* def : AllFiles())
+      if (f.db.backend().table_exists(*def) == kOk)
+        tables += (tables.empty() ? "" : ", ") + PgIdent(def->table);
+    if (!tables.empty() &&
+        static_cast<PgStorage&>(f.db.backend()).exec("TRUNCATE " + tables + " RESTART IDENTITY") !=
+            kOk)
+      throw SeedError("cannot empty the database: " + f.db.backend().last_message());
+    return;
+  }
+  const std::filesystem::path& dir = source.dir;
   for (const char* name :
        {"invoice.db", "invoice.db-wal", "invoice.db-shm", "invoice.db-journal"}) {
     std::error_code ec;
@@ -1058,7 +1080,8 @@ std::string ValidateSeedOptions(const SeedOptions& in) {
   return "";
 }
 
-SeedReport Seed(const std::filesystem::path& dir, const SeedOptions& in) {
+SeedReport Seed(const DataSource& source, const SeedOptions& in) {
+  const std::filesystem::path& dir = source.dir;
   SeedReport rep;
   const auto started = std::chrono::steady_clock::now();
   if (std::string e = ValidateSeedOptions(in); !e.empty()) {
@@ -1074,7 +1097,7 @@ SeedReport Seed(const std::filesystem::path& dir, const SeedOptions& in) {
     if (ec) throw SeedError(fmt::format("cannot create {}: {}", dir.string(), ec.message()));
     std::string found;
     try {
-      found = ExistingData(dir);
+      found = ExistingData(source);
     } catch (const SeedError& e) {
       if (!o.force) throw SeedError(fmt::format("{}; use --force to replace it", e.what()));
       found = "an unreadable database";
@@ -1082,13 +1105,14 @@ SeedReport Seed(const std::filesystem::path& dir, const SeedOptions& in) {
     if (!found.empty()) {
       if (!o.force)
         throw SeedError(fmt::format("{} already holds data ({}); use --force to replace it",
-                                    dir.string(), found));
-      RemoveDatabase(dir);
+                                    Where(source), found));
+      RemoveDatabase(source);
     }
-    DataFiles f(dir);
+    DataFiles f(source);
     Database& db = f.db;
     if (!db.ok())
-      throw SeedError(fmt::format("cannot open the data in {}: {}", dir.string(), db.error_text()));
+      throw SeedError(
+          fmt::format("cannot open the data in {}: {}", Where(source), db.error_text()));
     for (FileBase* file : f.application_files()) OpenOrCreate(*file);
     OpenOrCreate(f.QV5CNFG);
     // Written by this station alone: the keys with duplicates are built
@@ -1142,7 +1166,10 @@ std::string SeedUsage() {
       "same data.\n"
       "\n"
       "Options:\n"
-      "  --data DIR              data directory to fill; created when missing (required)\n"
+      "  --data DIR              data directory to fill; created when missing (required\n"
+      "                          unless --database is given)\n"
+      "  --database URI          fill this PostgreSQL database instead (a libpq URI; the\n"
+      "                          password in ~/.pgpass); INVOICE_DATABASE is not read\n"
       "  --invoices N            number of invoices, 0 to {} (default 200)\n"
       "  --customers N           number of customers, 1 to {}\n"
       "                          (default: invoices / 8, at least 10, at most 100000)\n"
@@ -1184,7 +1211,8 @@ SeedCommand ParseSeedCommandLine(const std::vector<std::string>& args) {
     kTaxcodes,
     kLines,
     kSeed,
-    kToday
+    kToday,
+    kDatabase
   };
   const std::vector<OptionSpec> specs = {
       {"help", false, 'h'}, {"force", false},
@@ -1193,6 +1221,7 @@ SeedCommand ParseSeedCommandLine(const std::vector<std::string>& args) {
       {"items", true},      {"salespeople", true},
       {"taxcodes", true},   {"lines-per-invoice", true},
       {"seed", true},       {"today", true},
+      {"database", true},
   };
   ParsedOptions parsed = ParseOptions(args, specs);
   bool have_dir = false;
@@ -1219,6 +1248,12 @@ SeedCommand ParseSeedCommandLine(const std::vector<std::string>& args) {
         else
           cmd.dir = value;
         have_dir = true;
+        break;
+      case kDatabase:
+        cmd.database = value;
+        cmd.error = value.empty() ? "--database needs a connection URI (postgresql://...)"
+                                  : ConnectionUriProblem(value);
+        if (!cmd.error.empty()) cmd.error = "--database: " + cmd.error;
         break;
       case kInvoices:
         count(0, kMaxSeedInvoices, o.invoices);
@@ -1280,6 +1315,11 @@ SeedCommand ParseSeedCommandLine(const std::vector<std::string>& args) {
     return cmd;
   }
   if (cmd.help) return cmd;
+  if (!have_dir && !cmd.database.empty()) {
+    std::error_code ec;
+    cmd.dir = std::filesystem::current_path(ec);
+    have_dir = true;
+  }
   if (!have_dir) {
     cmd.error = "--data DIR is required (see --help)";
     return cmd;

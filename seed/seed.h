@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "data/fields.h"
+#include "data/record_manager.h"
 
 namespace inv {
 
@@ -76,11 +77,13 @@ struct SeedReport {
 // Creates `dir` and its files when missing and fills them. Refuses (ok
 // false, nothing written) a directory whose application files already hold
 // records, unless o.force, which first deletes the database there.
-SeedReport Seed(const std::filesystem::path& dir, const SeedOptions& o);
+// `source`: a data directory, or (on_server()) a PostgreSQL database.
+SeedReport Seed(const DataSource& source, const SeedOptions& o);
 
 // The command line of invoice-seed, parsed.
 struct SeedCommand {
   std::filesystem::path dir;
+  std::string database;  // --database: a PostgreSQL database to fill instead
   SeedOptions options;
   bool help = false;
   bool quiet = false;

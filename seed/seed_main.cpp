@@ -17,11 +17,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "invoice-seed: %s\n", cmd.error.c_str());
     return 2;
   }
-  inv::SeedReport report = inv::Seed(cmd.dir, cmd.options);
+  inv::SeedReport report = inv::Seed(inv::DataSource(cmd.dir, cmd.database), cmd.options);
   if (!report.ok) {
     std::fprintf(stderr, "invoice-seed: %s\n", report.error.c_str());
     return 1;
   }
-  if (!cmd.quiet) std::fputs(inv::FormatSeedReport(cmd.dir, report).c_str(), stdout);
+  const std::filesystem::path where =
+      cmd.database.empty() ? cmd.dir : std::filesystem::path("the database on the server");
+  if (!cmd.quiet) std::fputs(inv::FormatSeedReport(where, report).c_str(), stdout);
   return 0;
 }

@@ -476,10 +476,15 @@ TEST(SeedCommandLine, ParsesEveryOption) {
   EXPECT_TRUE(c.quiet);
   EXPECT_TRUE(ParseSeedCommandLine({"--help"}).help);
   EXPECT_TRUE(ParseSeedCommandLine({"-h"}).help);
-  // Long names shortened to a prefix that names one option.
-  SeedCommand s = ParseSeedCommandLine({"--da=x", "--inv", "7", "--tax=2", "--lines=1"});
+  // Long names shortened to a prefix that names one option (--data is a
+  // prefix of --database, so it is written out).
+  SeedCommand s = ParseSeedCommandLine({"--data=x", "--inv", "7", "--tax=2", "--lines=1"});
   ASSERT_EQ(s.error, "");
   EXPECT_EQ(s.dir, "x");
+  EXPECT_EQ(ParseSeedCommandLine({"--da=x"}).error, "ambiguous option '--da' (see --help)");
+  SeedCommand d = ParseSeedCommandLine({"--datab", "postgresql://h/shop"});
+  ASSERT_EQ(d.error, "");
+  EXPECT_EQ(d.database, "postgresql://h/shop");
   EXPECT_EQ(s.options.invoices, 7);
   EXPECT_EQ(s.options.taxcodes, 2);
   EXPECT_EQ(s.options.lines_per_invoice, 1);

@@ -66,8 +66,7 @@ class PrivateDirectory {
 void CallPrintout(Station& st, const Procedure& printout, std::string_view what);
 
 struct Station : DataFiles {
-  Station(const std::filesystem::path& data_dir, ui::Console& console)
-      : DataFiles(data_dir), console(console) {}
+  Station(const DataSource& data, ui::Console& console) : DataFiles(data), console(console) {}
 
   ui::Console& console;
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/record_manager.h"
+#include "tests/support/pg_server.h"
 #include "tests/support/tempdir.h"
 #include "ui/headless.h"
 
@@ -101,7 +102,7 @@ class BrowseTest : public ::testing::Test {
   }
 
   testkit::TempDir dir;
-  Database db{dir.path()};
+  Database db{testkit::TestSource(dir.path())};
   CSTRecord rec;
   RecordFile<CSTRecord> file{db, rec};
   HeadlessBackend backend;
@@ -462,7 +463,7 @@ TEST_F(BrowseTest, DeletingTheOnlyRecordGoesBackToTheAddForm) {
 
 TEST_F(BrowseTest, RecordDeletedByAnotherStationRebuildsThePage) {
   AddNumbered(20);
-  Database other_db(dir.path());
+  Database other_db(testkit::TestSource(dir.path()));
   CSTRecord other_rec;
   RecordFile<CSTRecord> other(other_db, other_rec);
   ASSERT_EQ(other.open(), kOk);
@@ -616,7 +617,7 @@ TEST_F(LineBrowseTest, PrintKeyRebuildsFromTheExactLineCurrentAfterTheCall) {
 
 TEST_F(LineBrowseTest, VanishedLineRebuildsThePageFromTheNextLineStillThere) {
   AddLines();
-  Database other_db(dir.path());
+  Database other_db(testkit::TestSource(dir.path()));
   INIRecord other_line;
   RecordFile<INIRecord> other(other_db, other_line);
   ASSERT_EQ(other.open(), kOk);
@@ -639,7 +640,7 @@ TEST_F(LineBrowseTest, VanishedLineRebuildsThePageFromTheNextLineStillThere) {
 TEST_F(LineBrowseTest, LineAddedByAnotherStationToAnEmptyTableShowsWithoutTheAddForm) {
   AddLine(lines, 6, "OTHER");
   AddLine(lines, 8, "OTHER");
-  Database other_db(dir.path());
+  Database other_db(testkit::TestSource(dir.path()));
   INIRecord other_line;
   RecordFile<INIRecord> other(other_db, other_line);
   ASSERT_EQ(other.open(), kOk);
@@ -737,7 +738,7 @@ TEST_F(BrowseTest, UnreadableRecordUnderTheBarIsReportedBeforeTheRebuild) {
   d.unreadable = [&](int e) { errors.push_back(e); };
   BrowseTable t(console, file, action, std::move(d));
   t.open();
-  Database other_db(dir.path());
+  Database other_db(testkit::TestSource(dir.path()));
   CSTRecord other_rec;
   RecordFile<CSTRecord> other(other_db, other_rec);
   ASSERT_EQ(other.open(), kOk);
@@ -819,7 +820,7 @@ TEST_F(ListBrowseTest, PagesThroughTheListInItsOwnOrderReadingEachRecordAgain) {
   EXPECT_EQ(PageRow(16), Shown("C03"));
 
   // Another station's change shows when the row is drawn again.
-  Database other_db(dir.path());
+  Database other_db(testkit::TestSource(dir.path()));
   CSTRecord other_rec;
   RecordFile<CSTRecord> other(other_db, other_rec);
   ASSERT_EQ(other.open(), kOk);
@@ -914,7 +915,7 @@ TEST_F(ListBrowseTest, DeleteWithoutAHookRemovesTheEntryAndAGoneRecordReloads) {
   EXPECT_EQ(t.bar(), 2);
 
   // C03 deleted by another station: Enter on it reports and loads again.
-  Database other_db(dir.path());
+  Database other_db(testkit::TestSource(dir.path()));
   CSTRecord other_rec;
   RecordFile<CSTRecord> other(other_db, other_rec);
   ASSERT_EQ(other.open(), kOk);

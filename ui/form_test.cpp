@@ -20,6 +20,7 @@
 #include "data/cp437.h"
 #include "data/data_files.h"
 #include "data/holds.h"
+#include "tests/support/pg_server.h"
 #include "tests/support/tempdir.h"
 #include "ui/headless.h"
 #include "ui/record_action.h"
@@ -29,7 +30,7 @@ namespace {
 
 // One station: its files, a headless console, RecordAction and the status.
 struct TestStation {
-  explicit TestStation(const std::filesystem::path& dir) : files(dir) {
+  explicit TestStation(const std::filesystem::path& dir) : files(testkit::TestSource(dir)) {
     EXPECT_EQ(files.CSTMST.create(), kOk);
     EXPECT_EQ(files.PRMMST.create(), kOk);
     EXPECT_EQ(files.CSTMST.open(), kOk);

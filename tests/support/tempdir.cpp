@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/support/pg_server.h"
+
 namespace inv::testkit {
 
 TempDir::TempDir() {
@@ -12,6 +14,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+  DropTestDatabase(path_);
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }

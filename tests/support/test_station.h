@@ -14,6 +14,7 @@
 
 #include "data/cp437.h"
 #include "station/station.h"
+#include "tests/support/pg_server.h"
 #include "ui/form.h"
 #include "ui/headless.h"
 
@@ -21,7 +22,10 @@ namespace inv::testkit {
 
 class TestStation {
  public:
-  explicit TestStation(const std::filesystem::path& dir) : console(backend), st(dir, console) {
+  // On PostgreSQL (tests/support/pg_server.h), every station of one
+  // directory shares that directory's database.
+  explicit TestStation(const std::filesystem::path& dir)
+      : console(backend), st(testkit::TestSource(dir), console) {
     EXPECT_EQ(st.open_all(), kOk);
   }
 
