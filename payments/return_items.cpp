@@ -30,6 +30,7 @@ enum ItemField : int {
 };
 
 constexpr std::string_view kReturnDeleted = "RETURN DELETED MEANWHILE";
+constexpr std::string_view kReturnTooLarge = "RETURN AMOUNT TOO LARGE";
 
 // The item code shows its first 12 characters.
 constexpr size_t kCodeShown = 12;
@@ -148,6 +149,23 @@ class ReturnItemForm : private ItemFormView, public UpdateForm {
     if (found) return SaveStep::Go();
     if (err != kRecordNotFound) return SaveStep::Stop(err);
     return SaveStep::Refuse(std::string(kReturnDeleted));
+  }
+
+  // Inside the item's transaction, after its write: a return whose net
+  // amount no longer fits its field is refused here, so that no item is
+  // stored that the return's amount cannot follow.
+  SaveStep within_save() override {
+    if (action() == kDelete) return SaveStep::Go();
+    const SLIRecord line = st_.SLI;
+    const int64_t recno = st_.SRETITM.record_number();
+    const double sum = ReturnItemsSum(st_, line.SRNO);
+    st_.SLI = line;
+    if (!st_.SRETITM.get_number(recno)) return SaveStep::Stop(st_.db.last_error());
+    st_.SLI = line;
+    Decimal<9, 2> net;
+    if (!StoreReturnAmount(ComputeReturnTotals(sum, st_.TAX.TAXRATE), net))
+      return SaveStep::Refuse(std::string(kReturnTooLarge), kQuantityField);
+    return SaveStep::Go();
   }
 
  private:

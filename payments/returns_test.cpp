@@ -243,6 +243,20 @@ TEST_F(ReturnTest, ChangingAndDeletingItemsKeepsTheNetAmountAndTheInvoiceInStep)
   f.ExpectInvariants();
 }
 
+// An item whose amount would take the return's net amount past its field
+// is refused with the item form still open; the stored item, the return's
+// amount and the invoice's returned amount stay as they were.
+TEST_F(ReturnTest, AnItemThatMakesTheReturnAmountTooLargeIsRefused) {
+  auto form = Open(a, kAdd);
+  a.Run(*form, "{Enter}{Enter}10{Ctrl-Enter}{Enter}99999{Enter}9999{Ctrl-Enter}");
+  EXPECT_NE(a.Row(11).find("RETURN AMOUNT TOO LARGE"), std::string::npos) << a.Row(11);
+  EXPECT_EQ(a.Beeps(), 1);
+  // 20.00 + 4.25 + 2.97 = 27.22, + 7.5% (2.0415 -> 2.04) = 29.26
+  EXPECT_EQ(StoredReturn(21).SREAMT.units, 2926);
+  EXPECT_EQ(f.StoredInvoice(10).AMTRET.units, 2926);
+  f.ExpectInvariants();
+}
+
 TEST_F(ReturnTest, TheItemFormShowsItsStatusHeadsAndFieldsAndAChangeStartsAtTheQuantity) {
   // The item form is centred: screen rows 11 to 15. Its status sits on the
   // top frame at column 25, shown from the first wait on (a change waits
