@@ -63,8 +63,8 @@ class EscBackend : public ui::HeadlessBackend {
   int peek_key() override { return ui::kNoKey; }
 };
 
-// A station on `source` (a directory, or a database on a server) with its files open and its reports written to
-// "device.prn"; aborts when the files do not open.
+// A station on `source` (a directory, or a database on a server) with its files open and its
+// reports written to "device.prn"; aborts when the files do not open.
 template <class Backend>
 struct StationOn {
   explicit StationOn(const DataSource& source)
