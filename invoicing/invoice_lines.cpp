@@ -242,9 +242,9 @@ FormDef PaymentWindowDef(Station& st) {
   d.input_attr = 0x70;
   d.fields = {
       FormField::Empty(3, 10),
-      FormField::Entry(3, 18, ui::Bind(r.CHK_CASH), Picture::Upper(1), ""),
-      FormField::Entry(4, 23, ui::Bind(r.CHQNO), Picture::Text(6), ""),
-      FormField::Entry(5, 23, ui::Bind(r.AMTRECD), Picture::Number(10, 2), ""),
+      FormField::Entry(3, 18, ui::Bind(r.CHK_CASH), Picture::Upper(1), "PAYMODE"),
+      FormField::Entry(4, 23, ui::Bind(r.CHQNO), Picture::Text(6), "PAYCHQNO"),
+      FormField::Entry(5, 23, ui::Bind(r.AMTRECD), Picture::Number(10, 2), "PAYAMT"),
       FormField::Empty(5, 44),
   };
   d.save_field = kPaymentCompletion;
@@ -306,6 +306,7 @@ class LineItems {
     d.top = 11;
     d.left = 1;
     d.attr = 0x1F;
+    d.help_id = "INVITMTBL";
     d.separators = {3, 10};
     d.texts = {
         {2, 4, "Item Code"}, {2, 23, "Item Name"},    {2, 51, "Qty"},     {2, 59, "Rate"},

@@ -160,6 +160,7 @@ ui::BrowseDef ByNumberDef(InvoiceList& list) {
   INVRecord& i = st.INV;
   RowValues& v = list.row;
   ui::BrowseDef d = CommonDef(list);
+  d.help_id = "INVTBL";
   d.texts = {
       {2, 15, "I N V O I C E S    B Y     I N V O I C E  N U M B E R"},
       {3, 23, "Locate Invoice No. :"},
@@ -207,6 +208,7 @@ ui::BrowseDef ByCustomerDef(InvoiceList& list) {
   INVRecord& i = st.INV;
   RowValues& v = list.row;
   ui::BrowseDef d = CommonDef(list);
+  d.help_id = "INVNMTBL";
   d.texts = {
       {2, 14, "I N V O I C E S   B Y    C U S T O M E R    C O D E"},
       {3, 24, "Search For Cust. Code"},

@@ -934,5 +934,31 @@ TEST_F(InvoiceTableTest, PrintKeysCallTheirPrintoutsFromTablesFormAndLines) {
   EXPECT_EQ(a.Dumped(2, 14), LineRow("A1", "Anvil", "    3.00", "  19.995", " 5.00", "     56.99"));
 }
 
+// F1 in the two invoice tables and in the line list shows each one's own
+// topic, not the general keys.
+TEST_F(InvoiceTableTest, F1ShowsTheHelpOfTheTablesAndTheLineList) {
+  EXPECT_TRUE(AddInvoice(a, kNewHeader + kWorkedLine + "{F1}{dump}{Esc}{Ctrl-Esc}"));
+  a.st.RecordAction = kDone;
+  EXPECT_FALSE(a.Run(INVTBL, "N{F1}{dump}"));
+  a.st.RecordAction = kDone;
+  EXPECT_FALSE(a.Run(INVTBL, "C{F1}{dump}"));
+  const char* const kTopics[] = {"Help: INVITMTBL", "Help: INVTBL", "Help: INVNMTBL"};
+  for (int shot = 0; shot < 3; ++shot) {
+    EXPECT_NE(a.Dumped(shot, 3).find(kTopics[shot]), std::string::npos) << a.Dumped(shot, 3);
+  }
+}
+
+// F1 in the payment window explains each of its fields.
+TEST_F(InvoiceTest, F1InThePaymentWindowExplainsItsFields) {
+  AddInvoice(a, kNewHeader + kWorkedLine +
+                    "{Esc}{F1}{dump}{Esc}K{Enter}{F1}{dump}{Esc}{Enter}{F1}{dump}{Esc}");
+  const char* const kTopics[] = {"Help: PAYMODE", "Help: PAYCHQNO", "Help: PAYAMT"};
+  for (int shot = 0; shot < 3; ++shot) {
+    std::string rows;
+    for (int r = 1; r <= 25; ++r) rows += a.Dumped(shot, r) + "\n";
+    EXPECT_NE(rows.find(kTopics[shot]), std::string::npos) << rows;
+  }
+}
+
 }  // namespace
 }  // namespace inv

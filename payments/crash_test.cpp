@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "payments/payments.h"
-#include "payments/payments_fixture.h"
+#include "tests/support/payments_fixture.h"
 #include "tests/support/pg_server.h"
 
 namespace inv {

@@ -20,6 +20,7 @@ using ui::Picture;
 
 // An invoice has at most one return (SRE:INVKEY is unique).
 constexpr std::string_view kInvoiceHasReturn = "INVOICE ALREADY HAS A RETURN";
+constexpr std::string_view kInvoiceNotOnFile = "INVOICE NOT ON FILE";
 
 enum ReturnField : int {
   kFirstField = 1,
@@ -177,7 +178,9 @@ class ReturnForm : private ReturnView, public UpdateForm {
   // tax code become the return's.
   Check check_invoice() {
     SRERecord& s = st_.SRE;
-    if (ReadInvoice(st_, s.INVNO) != kOk) {
+    if (const int err = ReadInvoice(st_, s.INVNO); err != kOk) {
+      // A beep alone leaves the operator guessing why the number is refused.
+      message(err == kRecordNotFound ? std::string(kInvoiceNotOnFile) : ErrorText(err));
       beep();
       select(kInvoiceField);
       return Check::kNewPass;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "payments/payments.h"
-#include "payments/payments_fixture.h"
+#include "tests/support/payments_fixture.h"
 
 namespace inv {
 namespace {
@@ -184,7 +184,7 @@ TEST_F(ReturnTest, LeavingWithoutSavingLeavesNothingAndTheInvoiceTwiceCopiesOnce
   EXPECT_EQ(f.ReturnItems(21).size(), 3u);
 }
 
-TEST_F(ReturnTest, OneReturnPerInvoiceAndAnInvoiceNotOnFileOnlyBeeps) {
+TEST_F(ReturnTest, OneReturnPerInvoiceAndAnInvoiceNotOnFileBeepsAndSaysSo) {
   auto first = Open(a, kAdd);
   EXPECT_FALSE(a.Run(*first, "{Enter}{Enter}10{Ctrl-Enter}"));
   ASSERT_EQ(a.st.SRETURN.count(), 1);
@@ -199,6 +199,8 @@ TEST_F(ReturnTest, OneReturnPerInvoiceAndAnInvoiceNotOnFileOnlyBeeps) {
   beeps = a.Beeps();
   EXPECT_FALSE(a.Run(*form, "99{Ctrl-Enter}"));
   EXPECT_EQ(a.Beeps() - beeps, 1);
+  EXPECT_EQ(a.Row(1), ScreenRow({{6, "\xDA" + std::string(66, '\xC4') + "\xBF"},
+                                 {26, ui::Centre("INVOICE NOT ON FILE", 30)}}));
   EXPECT_EQ(a.console.cursor_row(), 3);
   EXPECT_EQ(a.st.SRETURN.count(), 1);
   EXPECT_EQ(f.ReturnItems(22).size(), 0u);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "payments/payments.h"
-#include "payments/payments_fixture.h"
+#include "tests/support/payments_fixture.h"
 
 namespace inv {
 namespace {

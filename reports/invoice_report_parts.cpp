@@ -95,8 +95,8 @@ bool AskInvoiceNumbers(Station& st, int32_t& start, int32_t& end) {
   range.rows = 3;
   range.cols = 62;
   range.texts = {{2, 2, "Give Starting Invoice No:"}, {2, 34, "And Ending Invoice No:"}};
-  range.start = {2, 27, ui::Bind(start), ui::Picture::Number(6, 0), "", {}};
-  range.end = {2, 56, ui::Bind(end), ui::Picture::Number(6, 0), "", {}};
+  range.start = {2, 27, ui::Bind(start), ui::Picture::Number(6, 0), "STINVNO", {}};
+  range.end = {2, 56, ui::Bind(end), ui::Picture::Number(6, 0), "ENDINVNO", {}};
   range.end_before_start = [&] { return end < start; };
   range.beeps = 2;
   return AskRange(st, range);

@@ -303,6 +303,19 @@ TEST_F(InvoiceReportsTest, CustomerStatements) {
   ExpectReport("custfinst_all.txt");
 }
 
+// A ZIP+4 is printed whole with its hyphen, as on the invoice, not as its
+// first eight digits.
+TEST_F(InvoiceReportsTest, AStatementPrintsAZipPlusFourWhole) {
+  t.st.CST.CD = "C003";
+  ASSERT_TRUE(t.st.CSTMST.get(CST_KEY));
+  t.st.CST.ZIP = "627011234";
+  ASSERT_TRUE(t.st.CSTMST.change());
+  t.Run(CUSTFINST, "C003{Enter}C003{Enter}{Esc}");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_TRUE(
+      Holds("\r\n" + Cols({{29, "Springfield"}, {45, "IL"}, {48, "62701-1234"}}, 57) + "\r\n"));
+}
+
 TEST_F(InvoiceReportsTest, TaxReport) {
   t.Run(TAXREP, "12/01/26{Enter}12/23/26{Enter}{Esc}");
   ExpectReport("taxrep_december.txt");
@@ -349,6 +362,25 @@ TEST_F(InvoiceReportsTest, EscInARangeWindowWritesNoFile) {
     EXPECT_TRUE(printed.empty());
     EXPECT_TRUE(NoReportFile());
     EXPECT_EQ(t.st.ReportFileName.str(), "device.prn");
+  }
+}
+
+// F1 in the invoice number ranges and the daily report's date shows a
+// topic of its own, not the general keys.
+TEST_F(InvoiceReportsTest, F1InTheNumberAndDailyWindowsShowsTheirTopics) {
+  struct Case {
+    void (*procedure)(Station&);
+    const char* keys;
+    const char* topic;
+  };
+  const Case cases[] = {{ARINVNO, "{F1}{dump}{Esc}{Esc}", "Help: STINVNO"},
+                        {INVLSTNO, "{Enter}{F1}{dump}{Esc}{Up}{Esc}", "Help: ENDINVNO"},
+                        {DAILYREP, "{F1}{dump}{Esc}{Esc}", "Help: DAILYDT"}};
+  for (const Case& c : cases) {
+    t.snapshots.str("");
+    EXPECT_TRUE(t.Run(c.procedure, c.keys)) << c.topic;
+    EXPECT_NE(t.snapshots.str().find(c.topic), std::string::npos) << t.snapshots.str();
+    EXPECT_TRUE(printed.empty());
   }
 }
 

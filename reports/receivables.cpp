@@ -6,6 +6,7 @@
 #include "reports/invoice_report_parts.h"
 #include "reports/invoice_reports.h"
 #include "reports/report.h"
+#include "ui/picture.h"
 
 namespace inv {
 
@@ -227,6 +228,7 @@ void CUSTFINST(Station& st) {
   INVRecord& i = st.INV;
   CSTRecord& c = st.CST;
   Text<6> code;
+  Text<10> zip;  // the zip as printed: a ZIP+4 with its hyphen
   Money paid, due, charge;
   Money c_amount, c_paid, c_returned, c_due, c_charge;
   Money g_amount, g_paid, g_returned, g_due, g_charge;
@@ -245,7 +247,7 @@ void CUSTFINST(Station& st) {
        {Str(29, 30, c.CONM), Txt(60, "H.Ph#:"), Str(66, 15, c.HOMEPHONE)},
        {Str(29, 30, c.ADD1), Txt(60, "Date:"), Dat(65, today)},
        {Str(29, 30, c.ADD2)},
-       {Str(29, 15, c.CITY), Str(45, 2, c.STATE), Str(48, 8, c.ZIP)},
+       {Str(29, 15, c.CITY), Str(45, 2, c.STATE), Str(48, 10, zip)},
        {},
        {Dashes(1, 80)},
        {Txt(1, "Invoice  Invoice   Invoice     Amount        Amount       Balance    Finance")},
@@ -296,6 +298,7 @@ void CUSTFINST(Station& st) {
       code = i.CSTCD.raw();
       c.CD = code.raw();
       Find(b, st.CSTMST, CST_KEY);
+      zip = ui::ZipText(c.ZIP.raw());
       c_amount.units = c_paid.units = c_returned.units = c_due.units = c_charge.units = 0;
       bool heading_printed = false;
       do {

@@ -147,7 +147,7 @@ void DAILYREP(Station& st) {
     range.rows = 3;
     range.cols = 42;
     range.texts = {{2, 4, "Enter Date for daily report :"}};
-    range.start = {2, 33, ui::Bind(day), ui::Picture::DatePic(), "", {}};
+    range.start = {2, 33, ui::Bind(day), ui::Picture::DatePic(), "DAILYDT", {}};
     range.single = true;
     if (!reports::AskRange(st, range)) return;
   }

@@ -109,11 +109,34 @@ struct ScriptedPrinter : Printer {
   int* asked;
 };
 
+// A port without a printer: its reason is long and it names no place.
+class NoPrinter : public Printer {
+ public:
+  PortState status(std::string* detail) override {
+    if (detail) *detail = "ports.conf line 12: no such destination kind 'serial'";
+    return PortState::kIoError;
+  }
+  std::unique_ptr<Output> open(std::string*, std::function<bool()>) override { return nullptr; }
+};
+
 std::deque<PortState> g_states;
 int g_asked = 0;
 std::string g_port_asked;
 bool g_ready = false;
 void Ready(Station& st) { g_ready = PRINTR_READY(st); }
+
+// A reason wider than the window goes on over the row of the place when
+// there is no place to show, broken at a blank, instead of being cut.
+TEST_F(CopiesTest, ALongReasonWithoutAPlaceIsShownWhole) {
+  SetPrinterFactoryForTesting(
+      [](std::string_view) -> std::unique_ptr<Printer> { return std::make_unique<NoPrinter>(); });
+  EXPECT_TRUE(t.Run(Ready, "{dump}{Esc}"));
+  const std::string side = "\xBA";
+  EXPECT_EQ(t.Dumped(0, 15),
+            ScreenRow({{22, side}, {28, "ports.conf line 12: no such"}, {60, side}}));
+  EXPECT_EQ(t.Dumped(0, 17),
+            ScreenRow({{22, side}, {29, "destination kind 'serial'"}, {60, side}}));
+}
 
 TEST_F(CopiesTest, NotReadyOffersRetryInOneWindowUntilThePrinterIsReady) {
   SetPrinterFactoryForTesting([](std::string_view port) -> std::unique_ptr<Printer> {

@@ -79,6 +79,18 @@ bool NotReadyWindow::ask(PortState reason, std::string_view detail, std::string_
   ui::Window& w = *w_;
   w.blank(3, 2, 3, 38);
   w.text(3, 2, ui::Centre(PortStateText(reason), 37));
+  // A reason wider than the window, with no place to show, goes on in the
+  // place's row, broken at a blank ("No printer for port LPT1: see
+  // ports.conf", a line of ports.conf that cannot be read).
+  std::string_view rest;
+  if (detail.size() > 37 && where.empty()) {
+    size_t cut = detail.rfind(' ', 37);
+    if (cut == std::string_view::npos || cut == 0) cut = 37;
+    rest = detail.substr(cut);
+    if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    detail = detail.substr(0, cut);
+    where = rest.substr(0, 37);
+  }
   w.blank(7, 2, 7, 38);
   w.text(7, 2, ui::Centre(detail.substr(0, 37), 37));
   // The end of a long path says more than its start.

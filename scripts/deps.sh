@@ -4,7 +4,8 @@
 #   scripts/deps.sh           also the tests, benchmarks and their tools,
 #                             with postgresql-15, the server that the tests
 #                             on PostgreSQL start in a temporary directory
-#                             and throw away
+#                             and throw away, and the CUPS scheduler that
+#                             the printing test starts privately
 # Runs apt-get directly as root, through sudo otherwise; when neither is
 # possible it names the packages to install and fails.
 set -euo pipefail
@@ -12,7 +13,7 @@ packages=(g++ cmake ninja-build libsqlite3-dev libfmt-dev libcups2-dev libpq-dev
 case "${1:-all}" in
   program) ;;
   all) packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux sqlite3 clang-format
-    postgresql-15) ;;
+    postgresql-15 cups-daemon cups-client cups) ;;
   *)
     echo "usage: scripts/deps.sh [program]" >&2
     exit 2

@@ -182,7 +182,8 @@ TEST(HelpFileTest, EveryHelpIdHasATopic) {
       "SREINVNO", "SRETAXCD", "SRECHKNO", "SRECSTCD", "SREREMAR", "SREITMTB", "SLIITMCD",
       "SLIQTY",   "SLIRATE",  "CSTSTCD",  "CSTENDCD", "STDATE",   "ENDATE",   "STITCD",
       "ENDITCD",  "NOTIME",   "STTYPE",   "ENDTYPE",  "MAILMENU", "INVPRMNU", "ROUTE",
-      "SHOWFIL",  "showfil",  "PRNT_ERR", "GET_CPY2",
+      "SHOWFIL",  "showfil",  "PRNT_ERR", "GET_CPY2", "INVTBL",   "INVNMTBL", "INVITMTBL",
+      "STINVNO",  "ENDINVNO", "DAILYDT",
   };
   std::filesystem::path file = testkit::SourceDir() / "help" / "INVOICE.HLP";
   for (const char* id : kIds) {
