@@ -63,12 +63,12 @@ class EscBackend : public ui::HeadlessBackend {
   int peek_key() override { return ui::kNoKey; }
 };
 
-// A station on `dir` with its files open and its reports written to
-// "device.prn"; aborts when the files do not open.
+// A station on `source` (a directory, or a database on a server) with its files open and its
+// reports written to "device.prn"; aborts when the files do not open.
 template <class Backend>
 struct StationOn {
-  explicit StationOn(std::filesystem::path data_dir)
-      : dir(std::move(data_dir)), console(backend), st(dir, console) {
+  explicit StationOn(const DataSource& source)
+      : dir(source.dir), console(backend), st(source, console) {
     if (st.open_all() != kOk) std::abort();
     st.ReportFileName = "device.prn";
   }

@@ -19,7 +19,14 @@
 //
 // The files are generated once into /tmp/invoice-bench-invreports-<n> and
 // reused while they hold n invoices.
+//
+// ARINVNO_Pg, ARINVNO_PgRead and ARINVNO_PgPlainSql are the same on
+// PostgreSQL ($INVOICE_BENCH_PG, see bench/pg_bench_server.h): the
+// directory copied once into a database of its own (bench_invreports_<n>),
+// the station's database that one, and the plain statement run there,
+// its rows fetched by a cursor 10000 at a time.
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -28,6 +35,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/pg_bench_server.h"
+#include "data/copy_data.h"
+#include "data/pg_storage.h"
 #include "reports/frame.h"
 #include "reports/invoice_reports.h"
 #include "seed/seed.h"
@@ -52,8 +62,41 @@ fs::path DataDir(int64_t n) {
 // The last year of the generated data, as the tax report's range.
 inv::Date YearStart() { return inv::Date{inv::DefaultSeedToday().day - 364}; }
 
+// The data of n invoices on the benchmark server, copied there from the
+// generated directory when the database does not hold them yet.
+inv::DataSource PgSource(int64_t n) {
+  const fs::path dir = DataDir(n);
+  const std::string name = "bench_invreports_" + std::to_string(n);
+  inv::DataSource source(dir, inv::bench::PgUri(name));
+  inv::bench::PgAdminExec("CREATE DATABASE " + name + " TEMPLATE template0");
+  {
+    inv::Database to(source);
+    inv::INVRecord probe;
+    inv::RecordFile<inv::INVRecord> invoices(to, probe);
+    if (invoices.open() == inv::kOk && invoices.count() == n) return source;
+  }
+  inv::bench::PgAdminExec("DROP DATABASE " + name + " WITH (FORCE)");
+  inv::bench::PgAdminExec("CREATE DATABASE " + name + " TEMPLATE template0");
+  inv::Database fresh(source);
+  inv::Database from(dir);
+  inv::CopyOutcome c = inv::CopyAllData(from, fresh);
+  if (c.error != inv::kOk) {
+    std::fprintf(stderr, "invoice_report_bench: copy: %s\n", c.message.c_str());
+    std::exit(1);
+  }
+  static_cast<inv::PgStorage&>(fresh.backend()).exec("VACUUM ANALYZE");
+  return source;
+}
+
+bool NoServer(benchmark::State& state) {
+  if (!inv::bench::PgAdmin().empty()) return false;
+  state.SkipWithError("INVOICE_BENCH_PG is not set: no PostgreSQL server to measure");
+  return true;
+}
+
 struct StationBench : inv::bench::StationOn<inv::ui::HeadlessBackend> {
-  explicit StationBench(int64_t n) : StationOn(DataDir(n)) {
+  explicit StationBench(int64_t n, bool pg = false)
+      : StationOn(pg ? PgSource(n) : inv::DataSource(DataDir(n))) {
     st.console.fix_today(inv::DefaultSeedToday());
     st.CSTMST.set(inv::CST_KEY);
     if (!st.CSTMST.next()) std::abort();
@@ -145,8 +188,8 @@ void BM_TAXREP_PlainSql(benchmark::State& state) {
 
 // ---- Reading only -------------------------------------------------------------
 
-void BM_ARINVNO_Read(benchmark::State& state) {
-  StationBench b(state.range(0));
+void ARINVNORead(benchmark::State& state, bool pg) {
+  StationBench b(state.range(0), pg);
   Station& st = b.st;
   for (auto _ : state) {
     inv::ReadSnapshot snap = st.db.read_snapshot();
@@ -166,6 +209,11 @@ void BM_ARINVNO_Read(benchmark::State& state) {
     benchmark::DoNotOptimize(n);
   }
   state.counters["peak_rss_mb"] = PeakRssMb();
+}
+
+void BM_ARINVNO_Read(benchmark::State& state) { ARINVNORead(state, false); }
+void BM_ARINVNO_PgRead(benchmark::State& state) {
+  if (!NoServer(state)) ARINVNORead(state, true);
 }
 
 // Receipts read alongside in customer order (REC:RECKEY2), the return and
@@ -264,8 +312,8 @@ std::string Keys(const std::string& report, const StationBench& b) {
 }
 
 void RunReport(benchmark::State& state, const std::string& name, void (*report)(Station&),
-               bool to_null) {
-  StationBench b(state.range(0));
+               bool to_null, bool pg = false) {
+  StationBench b(state.range(0), pg);
   uint64_t bytes = 0;
   int64_t built = 0;
   inv::reports::SetFinishedReportObserver([&](const fs::path& p) {
@@ -299,6 +347,63 @@ void RunReport(benchmark::State& state, const std::string& name, void (*report)(
   BENCHMARK(BM_##R)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 REPORT_BENCHES(ARINVNO)
+
+// ---- ARINVNO on PostgreSQL ------------------------------------------------------
+
+// The plain statement of ARINVNO on the server, its rows read through a
+// cursor in batches of 10000, every column of every row as text.
+void BM_ARINVNO_PgPlainSql(benchmark::State& state) {
+  if (NoServer(state)) return;
+  const inv::DataSource source = PgSource(state.range(0));
+  PGconn* c = PQconnectdb(source.database.c_str());
+  if (PQstatus(c) != CONNECTION_OK) std::abort();
+  auto exec = [c](const std::string& sql) {
+    PGresult* r = PQexec(c, sql.c_str());
+    const ExecStatusType s = PQresultStatus(r);
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
+      std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
+      std::abort();
+    }
+    return r;
+  };
+  const std::string statement =
+      "SELECT i.*, c.name, "
+      "(SELECT coalesce(sum(r.amtrecd), 0) FROM recd r WHERE r.invno = i.invno), "
+      "(SELECT coalesce(sum(s.sreamt), 0) FROM sreturn s WHERE s.invno = i.invno) "
+      "FROM invoice i LEFT JOIN cstmst c ON upper(c.cd) = upper(i.cstcd) ORDER BY i.invno";
+  int64_t rows = 0;
+  for (auto _ : state) {
+    rows = 0;
+    size_t bytes = 0;
+    PQclear(exec("BEGIN READ ONLY"));
+    PQclear(exec("DECLARE q NO SCROLL CURSOR FOR " + statement));
+    for (;;) {
+      PGresult* r = exec("FETCH 10000 FROM q");
+      const int n = PQntuples(r), cols = PQnfields(r);
+      for (int i = 0; i < n; ++i)
+        for (int col = 0; col < cols; ++col) {
+          benchmark::DoNotOptimize(PQgetvalue(r, i, col));
+          bytes += static_cast<size_t>(PQgetlength(r, i, col));
+        }
+      rows += n;
+      PQclear(r);
+      if (n == 0) break;
+    }
+    PQclear(exec("COMMIT"));
+    benchmark::DoNotOptimize(bytes);
+  }
+  PQfinish(c);
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["peak_rss_mb"] = PeakRssMb();
+}
+
+void BM_ARINVNO_Pg(benchmark::State& state) {
+  if (!NoServer(state)) RunReport(state, "ARINVNO", inv::ARINVNO, false, true);
+}
+
+BENCHMARK(BM_ARINVNO_PgPlainSql)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ARINVNO_PgRead)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ARINVNO_Pg)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 REPORT_BENCHES(ARCSTCD)
 BENCHMARK(BM_ARCSTCD_PlainJoinSql)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 REPORT_BENCHES(TAXREP)

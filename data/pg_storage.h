@@ -94,6 +94,9 @@ class PgStorage : public StorageBackend {
            std::vector<StoredRow>* out) override;
   int find_equal(const FileDef& def, KeyId key, const std::vector<Value>& keys, int64_t except,
                  StoredRow* out) override;
+  // Long scans fetch 1024 rows per query: each query is a round trip to
+  // the server, which costs more than reading the rows.
+  int read_ahead_limit() const override { return 1024; }
   int count(const FileDef& def, int64_t* n) override;
   int max_recno(const FileDef& def, int64_t* n) override;
 

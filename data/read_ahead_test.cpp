@@ -276,6 +276,55 @@ TEST(ReadAheadModelTest, RandomWalkAgreesWithTheKeyOrder) {
 
 // ------------------------------------------------------------ snapshots
 
+// Long runs of next() and previous() grow the batches to their largest
+// (1024 rows on PostgreSQL): whole scans both ways, and a turn in the
+// middle of a large batch, read every record in key order, none twice.
+TEST(ReadAheadModelTest, LongScansAcrossTheLargestBatchesKeepTheKeyOrder) {
+  testkit::TempDir dir;
+  Database db(testkit::TestSource(dir.path()));
+  INVRecord INV;
+  RecordFile<INVRecord> inv(db, INV);
+  ASSERT_EQ(inv.create(), kOk);
+  ASSERT_EQ(inv.open(), kOk);
+  std::mt19937 rng(11);
+  std::vector<std::tuple<int32_t, int64_t>> order;  // (date, record number)
+  {
+    Transaction t = db.transaction();
+    for (int i = 0; i < 3000; ++i) {
+      INV = INVRecord{};
+      INV.INVNO = i + 1;
+      INV.DATE.day = 1000 + static_cast<int32_t>(rng() % 7);
+      ASSERT_TRUE(inv.add());
+      order.emplace_back(INV.DATE.day, inv.record_number());
+    }
+    ASSERT_TRUE(t.commit());
+  }
+  std::sort(order.begin(), order.end());
+  const int n = static_cast<int>(order.size());
+  auto expect_at = [&](int want) {
+    ASSERT_EQ(std::make_tuple(INV.DATE.day, inv.record_number()), order[want]) << want;
+  };
+  inv.set(INV_DATEKEY);
+  for (int want = 0; want < n; ++want) {
+    ASSERT_TRUE(inv.next()) << want;
+    expect_at(want);
+  }
+  EXPECT_FALSE(inv.next());
+  for (int want = n - 1; want >= 0; --want) {
+    ASSERT_TRUE(inv.previous()) << want;
+    expect_at(want);
+  }
+  EXPECT_FALSE(inv.previous());
+  // Forward far enough that the batch is the largest, then back from a
+  // record in the middle of it.
+  for (int want = 0; want < 2000; ++want) ASSERT_TRUE(inv.next());
+  expect_at(1999);
+  for (int want = 1998; want >= 1500; --want) {
+    ASSERT_TRUE(inv.previous()) << want;
+    expect_at(want);
+  }
+}
+
 TEST_F(ReadAheadTest, ReadSnapshotShowsOneViewUntilTheStationWrites) {
   {
     ReadSnapshot snapshot = a.db.read_snapshot();

@@ -331,8 +331,9 @@ int64_t Pow10(int d) {
 
 // Rows fetched per query by successive next() (previous()) calls: a few
 // at first, so that a page of a browse table or the step after a set_at()
-// stays one short query, then more and more for a long scan.
-constexpr int kReadAhead[] = {4, 16, 64};
+// stays one short query, then more and more for a long scan, up to the
+// backend's read_ahead_limit().
+constexpr int kReadAhead[] = {4, 16, 64, 256, 1024};
 
 // Rows of one scan along the cursor's order, served one by one.
 struct ReadAhead {
@@ -629,7 +630,9 @@ struct FileOps {
     ReadAhead& ra = st.ahead;
     const KeyPosition* from = st.pos == Pos::kAt ? &st.pivot : nullptr;
     const size_t levels = std::size(kReadAhead);
-    const int limit = st.hold_next ? 1 : kReadAhead[std::min(ra.fetches, levels - 1)];
+    const int limit = st.hold_next ? 1
+                                   : std::min(kReadAhead[std::min(ra.fetches, levels - 1)],
+                                              f.db_.backend().read_ahead_limit());
     BeginRead(f);
     int rc = f.db_.backend().scan(f.def_, st.key, forward, from, limit, &ra.rows);
     ra.count = rc == kOk ? ra.rows.size() : 0;

@@ -298,8 +298,9 @@ class FileBase {
   // damage.
   //
   // Read-ahead: successive next() (or previous()) calls fetch the records
-  // that follow in batches, a few at first and up to 64 per query, and
-  // serve them one by one; each call still leaves the buffer and the
+  // that follow in batches, a few at first and up to 64 per query (1024
+  // on a PostgreSQL server, where each query is a round trip), and serve
+  // them one by one; each call still leaves the buffer and the
   // position on the record it read. A record served from a batch is as it
   // was when the batch was read: another station's add, change or delete
   // since then shows once the batch is used up or dropped. The batch is

@@ -110,6 +110,10 @@ class StorageBackend {
                    std::vector<StoredRow>* out) = 0;
   // The first record (lowest number) whose `key` equals `keys`, other than
   // record `except` (0: none excepted). 35 when there is none.
+  // The largest batch a run of next() (previous()) calls asks scan() for
+  // once it has grown; a backend whose every scan is a round trip to a
+  // server asks for more rows per trip.
+  virtual int read_ahead_limit() const { return 64; }
   virtual int find_equal(const FileDef& def, KeyId key, const std::vector<Value>& keys,
                          int64_t except, StoredRow* out) = 0;
 
