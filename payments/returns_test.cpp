@@ -6,7 +6,11 @@
 // invoice's returned amount is its return's net amount.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "payments/payments.h"
+#include "routing/printing.h"
 #include "tests/support/payments_fixture.h"
 
 namespace inv {
@@ -164,6 +168,61 @@ TEST_F(ReturnTest, ChangingTheTaxCodeRecomputesTheNetAmountWhenTheItemsOpen) {
   EXPECT_EQ(StoredReturn(30).SREAMT.units, 2926);
   f.ExpectInvariants();
 }
+
+// F2 prints the return as it is on the screen; the change is saved
+// afterwards with Ctrl-Enter. The destination menu and the disk file name
+// window in between must leave the form's change pending, whichever
+// destination was used.
+struct PrintThenSave {
+  const char* what;
+  std::string print;  // the keys from the destination menu on ("@" the target)
+  bool written;       // a disk file was written
+};
+
+class ReturnPrintTest : public ReturnTest, public ::testing::WithParamInterface<PrintThenSave> {};
+
+TEST_P(ReturnPrintTest, ChangesTypedBeforeF2AreSavedAfterThePrint) {
+  f.Customer("BETA", "Beta Supplies");
+  f.Invoice(13, "BETA", {.amount = 10.83, .tax = "T8"});
+  f.Line(13, "BOLT", 1, 10, 0);
+  const std::string target = dir.str() + "/ret.prn";
+  ASSERT_LE(target.size(), 34u);
+  // The print: a small report sent to the destination menu, as the real
+  // printout does.
+  a.st.printouts.SLSRTNPRT = [](Station& st) {
+    std::ofstream(ReportFilePath(st, "sret.prn"), std::ios::binary) << "RETURN\r\n";
+    ROUTE_FILE(st, "sret.prn");
+  };
+  {
+    auto form = Open(a, kAdd);
+    EXPECT_FALSE(a.Run(*form, "{Enter}{Enter}10{Ctrl-Enter}"));
+  }
+  ASSERT_EQ(StoredReturn(21).SREAMT.units, 2926);
+  std::string keys = GetParam().print;
+  if (size_t at = keys.find('@'); at != std::string::npos) keys.replace(at, 1, target);
+  auto change = Open(a, kChange, a.st.SRETURN.record_number());
+  // Invoice 13 is typed, printed, then the change saved: the return takes
+  // its customer and tax code, and the items kept (27.22) at 8.25%.
+  EXPECT_TRUE(a.Run(*change, "{Enter}{Enter}13{F2}" + keys + "{Ctrl-Enter}{Esc}"));
+  EXPECT_EQ(std::filesystem::exists(target), GetParam().written);
+  EXPECT_EQ(a.st.RecordAction, kDone);
+  SRERecord s = StoredReturn(21);
+  EXPECT_EQ(s.INVNO, 13);
+  EXPECT_EQ(s.CSTCD.str(), "BETA");
+  EXPECT_EQ(s.TAXCD.str(), "T8");
+  EXPECT_EQ(s.SREAMT.units, 2947);
+  EXPECT_EQ(f.StoredInvoice(10).AMTRET.units, 0);
+  EXPECT_EQ(f.StoredInvoice(13).AMTRET.units, 2947);
+  f.ExpectInvariants();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, ReturnPrintTest,
+    ::testing::Values(PrintThenSave{"DiskFile", "{Right}{Right}{Enter}@{Enter}{Enter}{Ctrl-Esc}",
+                                    true},
+                      PrintThenSave{"DiskNameLeft", "{Right}{Right}{Enter}{Ctrl-Esc}{Esc}", false},
+                      PrintThenSave{"MenuLeft", "{Esc}", false}),
+    [](const ::testing::TestParamInfo<PrintThenSave>& i) { return std::string(i.param.what); });
 
 TEST_F(ReturnTest, ATaxCodeNotOnFileHasRateZero) {
   auto form = Open(a, kAdd);

@@ -88,6 +88,14 @@ std::string FILEVALID(std::string_view name, int* error) {
 }
 
 std::string GET_FILENAME(Station& st) {
+  // RecordAction belongs to the caller (a change form printing its record
+  // saves with it afterwards): the set-up form borrows it, and every way out
+  // gives the caller's value back.
+  struct KeepAction {
+    Station& st;
+    int16_t action = st.RecordAction;
+    ~KeepAction() { st.RecordAction = action; }
+  } keep{st};
   Text<78> name;
   std::string expanded;
   ui::Window w(st.console, 6, 51, 15, 11, kWindowColour, "GET_CPY2");
@@ -153,7 +161,6 @@ std::string GET_FILENAME(Station& st) {
     if (key == ui::kCtrlEnter) {
       w.update();
       if (!name_ok()) continue;
-      st.RecordAction = 0;
       return expanded;
     }
     switch (w.field()) {
@@ -170,7 +177,6 @@ std::string GET_FILENAME(Station& st) {
         }
         break;
       default:
-        st.RecordAction = 0;
         return expanded;
     }
   }

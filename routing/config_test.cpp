@@ -98,6 +98,8 @@ void RunSetUpForm(Station& st) {
 TEST_F(ConfigTest, GetFileNameReturnsTheExpandedNameOrNothing) {
   std::string target = dir.str() + "/out.prn";
   ASSERT_LE(target.size(), 34u);
+  // Called from a change form, whose RecordAction is still to be saved with.
+  t.st.RecordAction = kChange;
   EXPECT_TRUE(t.Run(GetName, "{dump}" + target + "{Enter}{Enter}"));
   EXPECT_EQ(g_name, target);
   EXPECT_EQ(t.Dumped(0, 16), ScreenRow({{11, "\xB3"}, {13, "File Name  :"}, {61, "\xB3"}}));
@@ -108,7 +110,7 @@ TEST_F(ConfigTest, GetFileNameReturnsTheExpandedNameOrNothing) {
                                         {50, "ESC"},
                                         {54, "Quit"},
                                         {61, "\xB3"}}));
-  EXPECT_EQ(t.st.RecordAction, 0);
+  EXPECT_EQ(t.st.RecordAction, kChange) << "the caller's, as it was";
 
   struct Case {
     const char* what;
@@ -154,9 +156,11 @@ TEST_F(ConfigTest, ARefusedNameSaysWhyUnderTheEntry) {
 
 TEST_F(ConfigTest, F4OpensTheSetUpAndTheNameGoesOn) {
   std::string target = dir.str() + "/f4.prn";
+  t.st.RecordAction = kDelete;  // the caller's, which the set-up borrows
   EXPECT_TRUE(t.Run(GetName, "{F4}{dump}{Ctrl-Esc}" + target + "{Enter}{Enter}"));
   EXPECT_NE(t.Dumped(0, 6).find("Setup Printer/Port"), std::string::npos) << t.Dumped(0, 6);
   EXPECT_EQ(g_name, target);
+  EXPECT_EQ(t.st.RecordAction, kDelete);
 }
 
 TEST_F(ConfigTest, TheSetUpFormSavesTheSlotsThroughThePickLists) {

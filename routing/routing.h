@@ -45,6 +45,7 @@ std::string GETCTLSTR(Station& st, int code);
 
 // The disk file name window: the validated name expanded to a full path,
 // or empty when the operator quits. F4 opens the printer set-up.
+// RecordAction is left as the caller had it, whichever way it ends.
 std::string GET_FILENAME(Station& st);
 // Expands `name` to a full path and checks its last component: error 3
 // PATH NOT FOUND when it cannot be expanded (empty, or its directory does
