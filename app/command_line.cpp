@@ -46,14 +46,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const c
     kDatabase,
     kCopyTo
   };
-  const std::vector<OptionSpec> specs = {
+  const std::vector<OptionDef> defs = {
       {"help", false, 'h'},     {"version", false}, {"attributes", false}, {"check", false},
       {"data", true},           {"keys", true},     {"today", true},       {"now", true},
       {"backup-program", true}, {"database", true}, {"copy-to", true},
   };
   // What an option needs when its value is missing or empty.
-  auto needs = [](size_t spec) -> std::string {
-    switch (spec) {
+  auto needs = [](size_t def) -> std::string {
+    switch (def) {
       case kData:
         return "--data needs a directory";
       case kKeys:
@@ -72,10 +72,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const c
         return "";
     }
   };
-  ParsedOptions parsed = ParseOptions(args, specs);
+  ParsedOptions parsed = ParseOptions(args, defs);
   for (const CommandOption& opt : parsed.options) {
     const std::string& v = opt.value;
-    switch (opt.spec) {
+    switch (opt.def) {
       case kHelp:
         o.help = true;
         break;
@@ -129,8 +129,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const c
     case ParsedOptions::Error::kAmbiguous:
       return fail("ambiguous option " + parsed.offending);
     case ParsedOptions::Error::kMissingValue:
-      for (size_t i = 0; i < specs.size(); ++i)
-        if (parsed.offending == std::string("--") + specs[i].name) return fail(needs(i));
+      for (size_t i = 0; i < defs.size(); ++i)
+        if (parsed.offending == std::string("--") + defs[i].name) return fail(needs(i));
       return fail(parsed.offending + " needs a value");
     case ParsedOptions::Error::kUnexpectedValue:
       return fail(parsed.offending + " takes no value");

@@ -8,13 +8,13 @@ namespace inv {
 
 namespace {
 
-// getopt_long's return value for the long form of spec i.
+// getopt_long's return value for the long form of definition i.
 constexpr int kLongBase = 1000;
 
 }  // namespace
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args,
-                           const std::vector<OptionSpec>& specs) {
+                           const std::vector<OptionDef>& defs) {
   ParsedOptions out;
   // getopt_long may reorder argv's pointers (not with "+"), never the text.
   std::vector<std::string> storage;
@@ -30,8 +30,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args,
   // missing value apart from an unknown option.
   std::string shorts = "+:";
   std::vector<option> longs;
-  for (size_t i = 0; i < specs.size(); ++i) {
-    const OptionSpec& s = specs[i];
+  for (size_t i = 0; i < defs.size(); ++i) {
+    const OptionDef& s = defs[i];
     longs.push_back(
         {s.name, s.takes_value ? required_argument : no_argument, nullptr, kLongBase + int(i)});
     if (s.short_name != 0) {
@@ -40,12 +40,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args,
     }
   }
   longs.push_back({nullptr, 0, nullptr, 0});
-  auto spec_of_short = [&](int c) -> int {
-    for (size_t i = 0; i < specs.size(); ++i)
-      if (specs[i].short_name == c) return static_cast<int>(i);
+  auto def_of_short = [&](int c) -> int {
+    for (size_t i = 0; i < defs.size(); ++i)
+      if (defs[i].short_name == c) return static_cast<int>(i);
     return -1;
   };
-  auto long_name = [&](size_t i) { return std::string("--") + specs[i].name; };
+  auto long_name = [&](size_t i) { return std::string("--") + defs[i].name; };
 
   opterr = 0;  // no messages of its own: the programs word them
   optind = 0;  // 0, not 1: glibc then starts afresh, forgetting any earlier line
@@ -60,10 +60,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args,
             c == ':' ? ParsedOptions::Error::kMissingValue : ParsedOptions::Error::kUnexpectedValue;
         out.offending = long_name(static_cast<size_t>(optopt - kLongBase));
       } else if (optopt != 0) {
-        const int spec = spec_of_short(optopt);
-        if (c == ':' && spec >= 0) {
+        const int def = def_of_short(optopt);
+        if (c == ':' && def >= 0) {
           out.error = ParsedOptions::Error::kMissingValue;
-          out.offending = long_name(static_cast<size_t>(spec));
+          out.offending = long_name(static_cast<size_t>(def));
         } else {
           out.error = ParsedOptions::Error::kUnknown;
           out.offending = std::string("-") + static_cast<char>(optopt);
@@ -74,21 +74,21 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args,
         name.remove_prefix(std::min<size_t>(2, name.size()));
         name = name.substr(0, name.find('='));
         int matches = 0;
-        for (const OptionSpec& s : specs)
+        for (const OptionDef& s : defs)
           if (std::string_view(s.name).substr(0, name.size()) == name) ++matches;
         out.error = matches > 1 ? ParsedOptions::Error::kAmbiguous : ParsedOptions::Error::kUnknown;
         out.offending = arg.substr(0, arg.find('='));
       }
       return out;
     }
-    int spec = c >= kLongBase ? c - kLongBase : spec_of_short(c);
-    if (spec < 0) {  // cannot happen: every value returned is one of ours
+    int def = c >= kLongBase ? c - kLongBase : def_of_short(c);
+    if (def < 0) {  // cannot happen: every value returned is one of ours
       out.error = ParsedOptions::Error::kUnknown;
       out.offending = std::string("-") + static_cast<char>(c);
       return out;
     }
     out.options.push_back(
-        {static_cast<size_t>(spec), specs[spec].takes_value && optarg ? optarg : ""});
+        {static_cast<size_t>(def), defs[def].takes_value && optarg ? optarg : ""});
   }
   for (int i = optind; i < argc; ++i) out.operands.push_back(storage[i]);
   return out;

@@ -14,14 +14,14 @@
 
 namespace inv {
 
-struct OptionSpec {
+struct OptionDef {
   const char* name;     // the long name without "--"
   bool takes_value;     // required value
   char short_name = 0;  // a one-letter form ("-h"), 0 for none
 };
 
 struct CommandOption {
-  size_t spec;        // index into the specs
+  size_t def;         // index into the definitions
   std::string value;  // "" for an option without a value
 };
 
@@ -39,6 +39,6 @@ struct ParsedOptions {
 
 // Reads the arguments after the program name. Stops at the first error.
 ParsedOptions ParseOptions(const std::vector<std::string>& args,
-                           const std::vector<OptionSpec>& specs);
+                           const std::vector<OptionDef>& defs);
 
 }  // namespace inv

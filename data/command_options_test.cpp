@@ -10,7 +10,7 @@
 namespace inv {
 namespace {
 
-const std::vector<OptionSpec> kSpecs = {
+const std::vector<OptionDef> kDefs = {
     {"data", true, 0},   {"today", true, 0},   {"taxcodes", true, 0},
     {"force", false, 0}, {"help", false, 'h'}, {"keys", true, 'k'},
 };
@@ -19,7 +19,7 @@ const std::vector<OptionSpec> kSpecs = {
 std::string Found(const ParsedOptions& p) {
   std::string s;
   for (const CommandOption& o : p.options)
-    s += std::string(kSpecs[o.spec].name) + "=" + o.value + " ";
+    s += std::string(kDefs[o.def].name) + "=" + o.value + " ";
   s += "|";
   for (const std::string& a : p.operands) s += " " + a;
   return s;
@@ -48,7 +48,7 @@ TEST(CommandOptionsTest, ReadsValuesInBothFormsAndShortenedNames) {
   for (const Case& c : cases) {
     std::string joined;
     for (const std::string& a : c.args) joined += a + " ";
-    ParsedOptions p = ParseOptions(c.args, kSpecs);
+    ParsedOptions p = ParseOptions(c.args, kDefs);
     EXPECT_EQ(p.error, ParsedOptions::Error::kNone) << joined;
     EXPECT_EQ(Found(p), c.found) << joined;
   }
@@ -77,14 +77,14 @@ TEST(CommandOptionsTest, MistakesAreNamed) {
   for (const Case& c : cases) {
     std::string joined;
     for (const std::string& a : c.args) joined += a + " ";
-    ParsedOptions p = ParseOptions(c.args, kSpecs);
+    ParsedOptions p = ParseOptions(c.args, kDefs);
     EXPECT_EQ(p.error, c.error) << joined;
     EXPECT_EQ(p.offending, c.offending) << joined;
     EXPECT_EQ(Found(p), c.found_before) << joined;
   }
   // Each line is read afresh, whatever the one before left behind.
-  EXPECT_EQ(ParseOptions({"-hx"}, kSpecs).error, E::kUnknown);
-  EXPECT_EQ(Found(ParseOptions({"-h"}, kSpecs)), "help= |");
+  EXPECT_EQ(ParseOptions({"-hx"}, kDefs).error, E::kUnknown);
+  EXPECT_EQ(Found(ParseOptions({"-h"}, kDefs)), "help= |");
 }
 
 }  // namespace

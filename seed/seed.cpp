@@ -1214,7 +1214,7 @@ SeedCommand ParseSeedCommandLine(const std::vector<std::string>& args) {
     kToday,
     kDatabase
   };
-  const std::vector<OptionSpec> specs = {
+  const std::vector<OptionDef> defs = {
       {"help", false, 'h'}, {"force", false},
       {"quiet", false},     {"data", true},
       {"invoices", true},   {"customers", true},
@@ -1223,16 +1223,16 @@ SeedCommand ParseSeedCommandLine(const std::vector<std::string>& args) {
       {"seed", true},       {"today", true},
       {"database", true},
   };
-  ParsedOptions parsed = ParseOptions(args, specs);
+  ParsedOptions parsed = ParseOptions(args, defs);
   bool have_dir = false;
   SeedOptions& o = cmd.options;
   for (const CommandOption& opt : parsed.options) {
-    const std::string name = std::string("--") + specs[opt.spec].name;
+    const std::string name = std::string("--") + defs[opt.def].name;
     const std::string& value = opt.value;
     auto count = [&](int64_t lo, int64_t hi, int64_t& out) {
       cmd.error = ParseCount(name, value, lo, hi, out);
     };
-    switch (opt.spec) {
+    switch (opt.def) {
       case kHelp:
         cmd.help = true;
         break;
