@@ -246,6 +246,14 @@ TEST_F(HoldsTest, HoldBetweenProcessesAndKilledHolder) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   close(release_fd);
+  // On a database server the holder's session ends a moment after its
+  // process: wait for that, as for the release above, then take the hold.
+  freed = false;
+  for (int i = 0; i < 500 && !freed; ++i) {
+    freed = !b.db.holds().held_by_other(CSTDef(), rec_a);
+    if (!freed) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(freed);
   EXPECT_EQ(HoldFromB(rec_a), kOk);
 }
 

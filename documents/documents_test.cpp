@@ -21,12 +21,7 @@
 namespace inv {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testkit::ReadFile;
 
 // A report line with texts at their columns, as long as its last text.
 std::string Cols(std::initializer_list<std::pair<int, std::string>> parts) {

@@ -21,20 +21,9 @@
 namespace inv {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testkit::ReadFile;
 
-// A report line of `width` characters with texts at their columns.
-std::string Cols(std::initializer_list<std::pair<int, std::string>> parts, size_t width) {
-  std::string line(width, ' ');
-  for (const auto& [col, text] : parts)
-    line.replace(static_cast<size_t>(col - 1), text.size(), text);
-  return line;
-}
+using testkit::Cols;
 
 void AddItem(Station& st, const char* code, const char* desc, const char* unit, double rate) {
   st.ITM = ITMRecord();

@@ -14,14 +14,8 @@
 namespace inv {
 namespace {
 
+using testkit::ReadFile;
 using testkit::TestStation;
-
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class PrintingTest : public ::testing::Test {
  protected:
@@ -65,10 +59,10 @@ TEST_F(PrintingTest, AnOpenReportFileIsAppendedToAndAPlainNameCreatesItEmpty) {
     std::fputs(text, f);
     std::fclose(f);
   }
-  EXPECT_EQ(Slurp(ReportFilePath(t.st)), "onetwo");
+  EXPECT_EQ(ReadFile(ReportFilePath(t.st)), "onetwo");
   t.st.ReportFileName = "device.prn";
   std::fclose(OpenReportFile(t.st));
-  EXPECT_EQ(Slurp(ReportFilePath(t.st)), "");
+  EXPECT_EQ(ReadFile(ReportFilePath(t.st)), "");
 }
 
 TEST_F(PrintingTest, ACancelledBuildDeletesTheFileAndRoutesNothing) {

@@ -24,15 +24,9 @@
 namespace inv {
 namespace {
 
+using testkit::ReadFile;
 using testkit::ScreenRow;
 using testkit::TestStation;
-
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void Route(Station& st) { ROUTE_FILE(st, "device.prn"); }
 
@@ -100,7 +94,7 @@ TEST_F(RouteTest, TheMenuDescribesEachItemAndEscDeletesTheReport) {
 TEST_F(RouteTest, ThreeCopiesGoToThePrinterWithItsControlStrings) {
   // Printer; 3 copies; Enter at the pause; then the menu again and Esc.
   EXPECT_TRUE(t.Run(Route, "{Right}{Enter}3{Enter}{Enter}{dump}{Esc}"));
-  EXPECT_EQ(Slurp(printer_out()), kPrinted + kPrinted + kPrinted);
+  EXPECT_EQ(ReadFile(printer_out()), kPrinted + kPrinted + kPrinted);
   EXPECT_EQ(t.st.CurrentPrinter.str(), "EPSON FX SERIES");
   EXPECT_EQ(t.st.CurrentPort.str(), "LPT1");
   EXPECT_NE(t.Dumped(0, 12).find("Send report to:"), std::string::npos) << "the menu again";
@@ -119,7 +113,7 @@ TEST_F(RouteTest, AMissingPrinterDefinitionStopsOncePerPrint) {
   EXPECT_NE(t.snapshots.str().find("RECORD NOT FOUND"), std::string::npos);
   EXPECT_NE(t.Dumped(1, 12).find("Send report to:"), std::string::npos) << t.Dumped(1, 12);
   const std::string plain = "Title\r\nwide line\tend\r\n\x0c";
-  EXPECT_EQ(Slurp(printer_out()), plain + plain + plain);
+  EXPECT_EQ(ReadFile(printer_out()), plain + plain + plain);
 }
 
 TEST_F(RouteTest, ScreenPrinterAndDiskAllWorkFromTheSameReport) {
@@ -133,8 +127,8 @@ TEST_F(RouteTest, ScreenPrinterAndDiskAllWorkFromTheSameReport) {
                         "{Enter}{Enter}"  // Disk
                         "{Esc}"));
   EXPECT_NE(t.Dumped(0, 1).find("Title"), std::string::npos) << t.Dumped(0, 1);
-  EXPECT_EQ(Slurp(printer_out()), kPrinted);
-  EXPECT_EQ(Slurp(target), kPrinted);
+  EXPECT_EQ(ReadFile(printer_out()), kPrinted);
+  EXPECT_EQ(ReadFile(target), kPrinted);
   EXPECT_FALSE(report_exists());
 }
 
@@ -142,7 +136,7 @@ TEST_F(RouteTest, EscDuringACopyWritesTheTrailerAndEndsRoutingAtOnce) {
   g_esc_now = true;
   EXPECT_TRUE(t.Run(Route, "{Right}{Enter}3{Enter}{Enter}x"));
   EXPECT_EQ(t.backend.pending(), 1u) << "the menu was not shown again";
-  EXPECT_EQ(Slurp(printer_out()), std::string("((Cancelled))\x12\x0c"));
+  EXPECT_EQ(ReadFile(printer_out()), std::string("((Cancelled))\x12\x0c"));
   EXPECT_FALSE(report_exists());
 
   // The same on the disk.
@@ -150,7 +144,7 @@ TEST_F(RouteTest, EscDuringACopyWritesTheTrailerAndEndsRoutingAtOnce) {
   std::string target = (dir.path() / "esc.prn").string();
   EXPECT_TRUE(t.Run(Route, "{Right}{Right}{Enter}" + target + "{Enter}{Enter}x"));
   EXPECT_EQ(t.backend.pending(), 1u);
-  EXPECT_EQ(Slurp(target), std::string("((Cancelled))\x12\x0c"));
+  EXPECT_EQ(ReadFile(target), std::string("((Cancelled))\x12\x0c"));
   EXPECT_FALSE(report_exists());
 }
 
@@ -325,7 +319,7 @@ TEST_F(RouteTest, AFifoReaderThatStopsAtEndOfFileGetsTheWholePrint) {
 TEST_F(RouteTest, AKeyScriptsEscAfterThePrintLeavesTheMenuAndDoesNotCancelTheCopy) {
   SetEscCheckForTesting(nullptr);
   EXPECT_TRUE(t.Run(Route, "{Right}{Enter}{Enter}{Enter}{Esc}"));
-  EXPECT_EQ(Slurp(printer_out()), kPrinted);
+  EXPECT_EQ(ReadFile(printer_out()), kPrinted);
   EXPECT_FALSE(report_exists());
 }
 
@@ -348,7 +342,7 @@ TEST_F(RouteTest, AnEmptyReportCreatesAnEmptyDiskFile) {
   std::ofstream(target) << "old contents";
   EXPECT_TRUE(t.Run(Route, "{Right}{Right}{Enter}" + target + "{Enter}{Enter}{Esc}"));
   EXPECT_TRUE(std::filesystem::exists(target));
-  EXPECT_EQ(Slurp(target), "");
+  EXPECT_EQ(ReadFile(target), "");
 }
 
 TEST_F(RouteTest, ADiskTargetThatCannotBeWrittenIsSaidAndTheReportKept) {
@@ -436,8 +430,8 @@ TEST(RouteStations, TwoStationsInOneDirectoryPrintAtOnceWithoutMixingTheirReport
   });
   SetEscCheckForTesting(nullptr);
   EXPECT_TRUE(routed_a);
-  EXPECT_EQ(Slurp(out_a), "A first half\r\nA second half\r\n");
-  EXPECT_EQ(Slurp(out_b), "B only\r\n");
+  EXPECT_EQ(ReadFile(out_a), "A first half\r\nA second half\r\n");
+  EXPECT_EQ(ReadFile(out_b), "B only\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "device.prn"));
 }
 

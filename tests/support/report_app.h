@@ -25,12 +25,8 @@ namespace inv::testkit {
 class PrintedReports {
  public:
   PrintedReports() {
-    reports::SetFinishedReportObserver([this](const std::filesystem::path& p) {
-      std::ifstream in(p, std::ios::binary);
-      std::ostringstream s;
-      s << in.rdbuf();
-      printed.push_back(s.str());
-    });
+    reports::SetFinishedReportObserver(
+        [this](const std::filesystem::path& p) { printed.push_back(ReadFile(p)); });
   }
   ~PrintedReports() { reports::SetFinishedReportObserver(nullptr); }
   PrintedReports(const PrintedReports&) = delete;

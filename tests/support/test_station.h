@@ -85,6 +85,14 @@ inline std::string ScreenRow(std::initializer_list<std::pair<int, std::string>> 
   return Cp437ToUtf8(row);
 }
 
+// A report line of `width` characters with texts at their columns.
+inline std::string Cols(std::initializer_list<std::pair<int, std::string>> parts, size_t width) {
+  std::string line(width, ' ');
+  for (const auto& [col, text] : parts)
+    line.replace(static_cast<size_t>(col - 1), text.size(), text);
+  return line;
+}
+
 // Single and double frame sides.
 inline const std::string kBar = "\xB3";
 inline const std::string kDoubleBar = "\xBA";
